@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "common/records.h"
+
+// Everything that asks the operating system something goes through here.
+namespace tavrio {
+
+QString GetAppName();
+// AppFolder := the executable's folder when it is writable (portable use), else the
+// per-user application data folder, created when missing. Also sets PicturesFolder.
+void InitFolder();
+// Pure rule behind InitFolder, for tests: the folder to use given the executable's.
+QString ChooseAppFolder(const QString &exeFolder, const QString &userDataFolder);
+// Opens a file or web address with the system's default handler; returns at once.
+void ExecuteFile(const QString &pathOrUrl);
+// The dotted version text of the build in `text`; the result is its last number when
+// it has three or more parts, else 0.
+int GetVersionInfo(QString &text);
+int VersionBuildNumber(const QString &text);
+TPointF GetScreenSize();
+float GetScreenScale();
+qint64 GetFileSize(const QString &path);
+// "major (build)". On Linux the major version is the distribution's (Debian "12") and
+// the build is the kernel release ("6.1.0-18-amd64").
+QString GetOSVersion();
+// The layout rule itself: Windows 10 builds from 22000 on are called 11.
+QString FormatOSVersion(int major, const QString &build);
+
+} // namespace tavrio

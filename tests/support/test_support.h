@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrio::test {
+
+// The public sample data beside the repository, or empty when it is absent (a plain
+// clone); tests that need it skip with a message.
+QString SharedDataDir();
+#define TAVRIO_REQUIRE_SHARED_DATA()                                                               \
+    do {                                                                                           \
+        if (::tavrio::test::SharedDataDir().isEmpty())                                             \
+            GTEST_SKIP() << "../shared/data is absent; sample-data test skipped";                  \
+    } while (0)
+
+QByteArray ReadFile(const QString &path);
+void WriteFile(const QString &path, const QByteArray &bytes);
+
+} // namespace tavrio::test
