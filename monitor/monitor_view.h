@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include "app/page_items.h"
+#include "common/records.h"
+
+namespace tavrio {
+
+struct TShindoPanelModel;
+
+// What the monitor engine may do to the main window: exactly the window operations the
+// monitor cycle calls. The main window implements it; tests implement it with a
+// recorder. All calls come on the UI thread.
+class IMonitorView {
+public:
+    virtual ~IMonitorView() = default;
+
+    virtual void SetSubPanel(TSubPanelItem item) = 0;
+    virtual void GotoPageOf(TPageItems item) = 0;
+    // Rebuild the base maps after map or label settings were applied.
+    virtual void RedrawMap() = 0;
+    // Re-lay out the overlay panels after the map position changed.
+    virtual void SetPanelPos() = 0;
+    // The off-screen picture of the realtime map (the map paint box's size in device
+    // pixels); the engine draws the visible part of its layer into it.
+    virtual QImage &DisplayBitmap() = 0;
+    // Size of the information panel at the top left of the map, in display-bitmap pixels.
+    virtual QSizeF InfoPanelSize() const = 0;
+    virtual void RepaintMap() = 0;
+    // The data time and the index name shown in the information panel.
+    virtual void SetKyoshinLabels(const QString &dateTime, const QString &indexName) = 0;
+    // The chosen realtime index name.
+    virtual QString KyoshinIndexName() const = 0;
+    // The "現在の震度" panel.
+    virtual void SetShindoPanel(const TShindoPanelModel &model) = 0;
+    // The colour scale under the map.
+    virtual void SetScaleBitmap(const QImage &scale) = 0;
+    // EEW panel: the user's site and the top report, or nulls to clear it.
+    virtual void SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report) = 0;
+    // The JMA list's line for the user's realtime value while no warning is shown.
+    virtual void SetJmaCurrentLocation(const TSiteRec *site) = 0;
+    // A picture of the window for the EEW screenshot; a null image when none can be taken.
+    virtual QImage ScreenShotForm() = 0;
+};
+
+} // namespace tavrio
