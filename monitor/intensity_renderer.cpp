@@ -1,0 +1,335 @@
+#include "monitor/intensity_renderer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QFont>
+#include <QPainter>
+
+#include "common/geodesy.h"
+#include "common/globals.h"
+#include "common/log.h"
+#include "common/number_format.h"
+
+namespace tavrio {
+
+const std::array<quint32, 100> ScaleColors = {
+    0xFF0004D2, 0xFF000CD4, 0xFF0014D9, 0xFF001BDE, 0xFF0020E1, 0xFF0028E6, 0xFF002FEA, 0xFF0038F0,
+    0xFF003FF4, 0xFF0046FB, // -3.0
+    0xFF0052F2, 0xFF0060E5, 0xFF006DD9, 0xFF007DCD, 0xFF0087C5, 0xFF0095B9, 0xFF00A4AD, 0xFF00B3A1,
+    0xFF00C096, 0xFF00CD91, // -2.0
+    0xFF04D384, 0xFF0AD77B, 0xFF12DB71, 0xFF16DE6B, 0xFF1DE362, 0xFF23E759, 0xFF2AEC50, 0xFF30F047,
+    0xFF35F441, 0xFF3CF639, // -1.0
+    0xFF48FA33, 0xFF56FB2D, 0xFF64FB28, 0xFF6BFC26, 0xFF79FB21, 0xFF87FD1D, 0xFF93FC19, 0xFFA3FE13,
+    0xFFABFD11, 0xFFB4FE0E, // 0.0
+    0xFFC2FF0B, 0xFFC9FF09, 0xFFCDFF08, 0xFFD4FF07, 0xFFDBFF05, 0xFFE3FF04, 0xFFE9FF03, 0xFFEEFF02,
+    0xFFF5FF01, 0xFFFAFD00, // 1.0
+    0xFFFFFB00, 0xFFFFF800, 0xFFFFF600, 0xFFFFF200, 0xFFFFED00, 0xFFFFEA00, 0xFFFFE700, 0xFFFFE400,
+    0xFFFFE000, 0xFFFFDC00, // 2.0
+    0xFFFFD600, 0xFFFFD100, 0xFFFFC700, 0xFFFFC000, 0xFFFFB700, 0xFFFFAE00, 0xFFFFAA00, 0xFFFFA100,
+    0xFFFF9900, 0xFFFF8C00, // 3.0
+    0xFFFF8900, 0xFFFF8200, 0xFFFF7B00, 0xFFFF7300, 0xFFFF6A00, 0xFFFF6100, 0xFFFF5D00, 0xFFFF5500,
+    0xFFFF4C00, 0xFFFF4600, // 4.0
+    0xFFFE4000, 0xFFFC3800, 0xFFFC3100, 0xFFFB2A00, 0xFFFA2200, 0xFFF91D00, 0xFFF81600, 0xFFF70F00,
+    0xFFF50700, 0xFFF20000, // 5.0
+    0xFFF00000, 0xFFE90000, 0xFFE10000, 0xFFD80000, 0xFFD00000, 0xFFCA0000, 0xFFC20000, 0xFFBA0000,
+    0xFFB20000, 0xFF990000, // 6.0
+};
+
+namespace {
+
+std::array<quint32, 21> MakeSpotColors()
+{
+    std::array<quint32, 21> colors{};
+    for (int k = 0; k < 20; ++k)
+        colors[k] = ScaleColors[5 * k];
+    colors[20] = ScaleColors[99];
+    return colors;
+}
+
+constexpr int MapIconSize = 24;
+
+QImage NewBitmap(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// SourceOver of one premultiplied pixel onto another.
+inline quint32 BlendPixel(quint32 dst, quint32 src)
+{
+    const quint32 a = src >> 24;
+    if (a == 255)
+        return src;
+    if (a == 0)
+        return dst;
+    const quint32 inv = 255 - a;
+    // Two channels at a time: (x * inv + 128) / 255 with the usual shift trick.
+    quint32 rb = (dst & 0x00FF00FF) * inv + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    quint32 ag = ((dst >> 8) & 0x00FF00FF) * inv + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    return src + (rb | ag);
+}
+
+} // namespace
+
+const std::array<quint32, 21> SpotColors = MakeSpotColors();
+
+int SpotColorIndex(int scale)
+{
+    return std::clamp(RoundToInt(1.2 * scale - 4.2), 0, 20);
+}
+
+QImage PlainShindoIcon(int index, int size)
+{
+    // Background and text by class, following the usual JMA intensity colours.
+    struct TLook {
+        quint32 Back;
+        quint32 Text;
+        const char *Label;
+    };
+    static const std::array<TLook, 12> looks = {{
+        {0xFFFFFFFF, 0xFF000000, "0"},
+        {0xFF808080, 0xFFFFFFFF, "-"},
+        {0xFFF2F2FF, 0xFF000000, "0"},
+        {0xFF00AAFF, 0xFFFFFFFF, "1"},
+        {0xFF0041FF, 0xFFFFFFFF, "2"},
+        {0xFFFAE696, 0xFF000000, "3"},
+        {0xFFFFE600, 0xFF000000, "4"},
+        {0xFFFF9900, 0xFF000000, "5-"},
+        {0xFFFF2800, 0xFFFFFFFF, "5+"},
+        {0xFFA50021, 0xFFFFFFFF, "6-"},
+        {0xFFB40068, 0xFFFFFFFF, "6+"},
+        {0xFF7A0099, 0xFFFFFFFF, "7"},
+    }};
+    QImage image = NewBitmap(size, size);
+    if (index < 0 || index >= static_cast<int>(looks.size()))
+        return image;
+    const TLook &look = looks[index];
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255), size / 16.0));
+    painter.setBrush(QColor::fromRgba(look.Back));
+    const double inset = size / 32.0;
+    painter.drawRoundedRect(
+        QRectF(inset, inset, size - 2 * inset, size - 2 * inset), size / 6.0, size / 6.0);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(1, size / 2));
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(look.Text));
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromLatin1(look.Label));
+    return image;
+}
+
+TIntensityRenderer::TIntensityRenderer()
+{
+    InitSpotBitmaps(2);
+    FScaleBitmap = NewBitmap(256, 80);
+}
+
+void TIntensityRenderer::InitSpotBitmaps(int spotSize)
+{
+    // Failures here leave the previous spots; the frame still draws.
+    try {
+        const int d = SpotSizes[spotSize >= 0 && spotSize < 3 ? spotSize : 2];
+        for (int k = 0; k < 21; ++k) {
+            QImage spot = NewBitmap(d, d);
+            QPainter painter(&spot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(SpotColors[k]));
+            painter.drawEllipse(QRectF(0, 0, d, d));
+            painter.end();
+            FSpotBitmaps[k] = std::move(spot);
+        }
+        m_spotDiameter = d;
+    } catch (const std::exception &) {
+    }
+}
+
+void TIntensityRenderer::InitShindoImages(const TShindoIconSource &icons)
+{
+    try {
+        for (int i = 0; i < 12; ++i) {
+            QImage source = icons ? icons(i) : PlainShindoIcon(i);
+            QImage icon = NewBitmap(64, 64);
+            if (!source.isNull()) {
+                QPainter painter(&icon);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRectF(0, 0, 64, 64), source);
+            }
+            m_mapIcons[i] = icon.scaled(MapIconSize, MapIconSize, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            FShindoImageList[i] = std::move(icon);
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void TIntensityRenderer::InitColorBitmap(QImage &bitmap)
+{
+    bitmap = QImage(100, 8, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 8; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(bitmap.scanLine(y));
+        for (int x = 0; x < 100; ++x)
+            line[x] = ScaleColors[x];
+    }
+}
+
+void TIntensityRenderer::DrawScalePanel(const QString &logo)
+{
+    try {
+        QImage bar;
+        InitColorBitmap(bar);
+        FScaleBitmap = NewBitmap(256, 80);
+        {
+            QPainter painter(&FScaleBitmap);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setPen(QColor(255, 255, 255));
+            QFont font(QStringLiteral("Arial"));
+            font.setPixelSize(18);
+            painter.setFont(font);
+            painter.drawText(QRectF(28, 0, 88, 30),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("JMA Int."));
+            const QImage logoImage = logo.isEmpty() ? QImage() : QImage(logo);
+            if (!logoImage.isNull())
+                painter.drawImage(QRectF(116, 0, 112, 30), logoImage);
+            static const std::array<const char *, 6> ticks = {"-3", "-1", "1", "3", "5", "7"};
+            for (int t = 0; t < 6; ++t) {
+                const int x = 28 + 40 * t;
+                painter.drawText(QRectF(x - 40, 52, 80, 22), Qt::AlignCenter | Qt::TextSingleLine,
+                    QString::fromLatin1(ticks[t]));
+            }
+            painter.drawImage(QRectF(28, 30, 200, 16), bar);
+        }
+        // The frame lines and tick marks are set pixel by pixel so they stay one pixel
+        // wide and crisp at any scale of the panel.
+        for (int y : {30, 46}) {
+            auto *line = reinterpret_cast<quint32 *>(FScaleBitmap.scanLine(y));
+            for (int x = 28; x <= 228; ++x)
+                line[x] = 0xFFFFFFFF;
+        }
+        for (int y = 30; y <= 50; ++y) {
+            auto *line = reinterpret_cast<quint32 *>(FScaleBitmap.scanLine(y));
+            for (int t = 0; t < 6; ++t)
+                line[28 + 40 * t] = 0xFFFFFFFF;
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.DrawScalePanel"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TIntensityRenderer::BlendImage(QImage &target, const QImage &image, int x, int y)
+{
+    const int x0 = std::max(0, x);
+    const int y0 = std::max(0, y);
+    const int x1 = std::min(target.width(), x + image.width());
+    const int y1 = std::min(target.height(), y + image.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int ty = y0; ty < y1; ++ty) {
+        const auto *src = reinterpret_cast<const quint32 *>(image.constScanLine(ty - y)) - x;
+        auto *dst = reinterpret_cast<quint32 *>(target.scanLine(ty));
+        for (int tx = x0; tx < x1; ++tx)
+            dst[tx] = BlendPixel(dst[tx], src[tx]);
+    }
+}
+
+void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
+    std::vector<TAreaCodeRec> &areas, int siteCount, const TSpotSettings &settings,
+    TShindoPanelModel &panel)
+{
+    bool changed = false;
+    try {
+        auto &sites = frame.RealShindo;
+        if (sites.empty() || siteCount < static_cast<int>(sites.size()))
+            return;
+
+        // Weakest first, so the strong sites end up on top.
+        std::stable_sort(sites.begin(), sites.end(),
+            [](const auto &a, const auto &b) { return a->Scale < b->Scale; });
+        const int d = m_spotDiameter;
+        for (const auto &site : sites) {
+            if (site->Scale < settings.NoBlueSpot)
+                continue;
+            // The spot lies up and to the left of the site by its whole diameter.
+            BlendImage(layer, FSpotBitmaps[SpotColorIndex(site->Scale)], site->MapXY.X - d,
+                site->MapXY.Y - d);
+        }
+
+        if (AppClosing)
+            return;
+        if (!settings.ShindoIcon && !settings.ShindoPanelEnabled) {
+            panel.Visible = false;
+            return;
+        }
+
+        for (TAreaCodeRec &area : areas) {
+            area.Shindo = 0.0f;
+            area.Cities.clear();
+        }
+        const float iconMin = settings.ShindoIconMin - 0.5f;
+        const float panelMin = settings.ShindoPanelMin - 0.5f;
+        const float threshold = std::min(iconMin, panelMin);
+        for (const auto &site : sites) {
+            if (site->Shindo < threshold || site->AreaIndex < 0
+                || site->AreaIndex >= static_cast<int>(areas.size()))
+                continue;
+            TAreaCodeRec &area = areas[site->AreaIndex];
+            if (site->Shindo > area.Shindo) {
+                area.Shindo = site->Shindo;
+                changed = true;
+            }
+            if (site->Shindo >= panelMin)
+                area.Cities += site->CityName + QLatin1Char(' ');
+        }
+
+        if (changed && settings.ShindoIcon) {
+            std::sort(areas.begin(), areas.end(), [](const TAreaCodeRec &a, const TAreaCodeRec &b) {
+                return a.Shindo != b.Shindo ? a.Shindo < b.Shindo : a.AreaCode < b.AreaCode;
+            });
+            if (!areas.empty() && areas.back().Shindo >= iconMin) {
+                const int half = MapIconSize / 2;
+                for (const TAreaCodeRec &area : areas)
+                    if (area.Shindo >= iconMin)
+                        BlendImage(layer, m_mapIcons[ShindoToIndex(area.Shindo)],
+                            area.MapXY.X - half, area.MapXY.Y - half);
+            }
+        }
+
+        panel.Visible = false;
+        if (changed && settings.ShindoPanelEnabled) {
+            std::stable_sort(areas.begin(), areas.end(),
+                [](const TAreaCodeRec &a, const TAreaCodeRec &b) { return a.Shindo > b.Shindo; });
+            int n = 0;
+            while (n < 4 && n < static_cast<int>(areas.size()) && areas[n].Shindo >= panelMin)
+                ++n;
+            if (n > 0) {
+                for (int i = 0; i < 4; ++i) {
+                    TShindoPanelRow &row = panel.Rows[i];
+                    row.Visible = i < n;
+                    if (!row.Visible)
+                        continue;
+                    row.ImageIndex = ShindoToIndex(areas[i].Shindo);
+                    row.AreaName = areas[i].AreaName;
+                    row.Cities = areas[i].Cities.trimmed();
+                }
+                panel.Height = n * TShindoPanelModel::RowHeight + TShindoPanelModel::HeaderHeight;
+                panel.Visible = true;
+            }
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.DrawRealShindo"), QString::fromUtf8(e.what()));
+    }
+    // Sites refer to areas by position, so the list always goes back to its load order.
+    if (changed)
+        std::sort(areas.begin(), areas.end(),
+            [](const TAreaCodeRec &a, const TAreaCodeRec &b) { return a.Index < b.Index; });
+}
+
+} // namespace tavrio

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "common/records.h"
+
+// Site spots, area intensity icons, the "現在の震度" panel data and the colour scale of
+// the realtime monitor. Runs on the UI thread, called by the monitor cycle once per frame.
+namespace tavrio {
+
+// The realtime intensity scale: index 0 is intensity -3.0, index 99 is 7.0, 0.1 a step.
+extern const std::array<quint32, 100> ScaleColors;
+// Spot colour k stands for intensity -3.0 + 0.5 k.
+extern const std::array<quint32, 21> SpotColors;
+// Spot diameter in pixels by the SpotSize setting (small, medium, large).
+inline constexpr std::array<int, 3> SpotSizes{4, 8, 16};
+
+// Spot colour index of a feed scale value (0..20): round(1.2 s - 4.2), limited to 0..20.
+int SpotColorIndex(int scale);
+
+// The KyoshinBasic settings the spots, icons and panel read.
+struct TSpotSettings {
+    int SpotSize = 2; // index into SpotSizes
+    int NoBlueSpot = 7; // sites whose scale is below this are not drawn
+    bool ShindoIcon = true;
+    int ShindoIconMin = 1;
+    bool ShindoPanelEnabled = true;
+    int ShindoPanelMin = 1;
+};
+
+struct TShindoPanelRow {
+    bool Visible = false;
+    int ImageIndex = 0; // index of the intensity icon set
+    QString AreaName;
+    QString Cities;
+};
+
+// What the "現在の震度" panel shows; the window's widget only copies it.
+struct TShindoPanelModel {
+    static constexpr int HeaderHeight = 24;
+    static constexpr int RowHeight = 32;
+    bool Visible = false;
+    int Height = HeaderHeight;
+    std::array<TShindoPanelRow, 4> Rows;
+};
+
+// Gives the 64 x 64 intensity icon of an index (0..11) of the main icon set.
+using TShindoIconSource = std::function<QImage(int index)>;
+
+class TIntensityRenderer final {
+public:
+    TIntensityRenderer();
+    TIntensityRenderer(const TIntensityRenderer &) = delete;
+    TIntensityRenderer &operator=(const TIntensityRenderer &) = delete;
+
+    // Rebuilds the 21 spots for a SpotSize setting (out-of-range values: the default).
+    void InitSpotBitmaps(int spotSize);
+    // Renders the 12 icons from `icons`; empty: the plain icons of this program.
+    void InitShindoImages(const TShindoIconSource &icons = {});
+    // Redraws FScaleBitmap; `logo` is the provider logo image (its resource by default).
+    void DrawScalePanel(const QString &logo = QStringLiteral(":/NIEDWHITE"));
+    // Draws the spots and area icons of `frame` on `layer` and fills `panel`. Sorts the
+    // frame's sites by scale; `areas` ends in its load order (by Index). `siteCount` is
+    // the size of the loaded site list: a frame with more sites than that is refused.
+    void DrawRealShindo(QImage &layer, TKyoshinRec &frame, std::vector<TAreaCodeRec> &areas,
+        int siteCount, const TSpotSettings &settings, TShindoPanelModel &panel);
+    // 100 x 8, column i in ScaleColors[i].
+    static void InitColorBitmap(QImage &bitmap);
+
+    // Blends a premultiplied image onto `target` with its top-left corner at (x, y),
+    // clipped to the target. Both must be premultiplied ARGB32.
+    static void BlendImage(QImage &target, const QImage &image, int x, int y);
+
+    int SpotDiameter() const { return m_spotDiameter; }
+
+    std::array<QImage, 21> FSpotBitmaps;
+    QImage FScaleBitmap; // 256 x 80
+    std::array<QImage, 12> FShindoImageList; // 64 x 64
+
+private:
+    // The icons as drawn on the map (24 x 24), scaled once instead of per frame.
+    std::array<QImage, 12> m_mapIcons;
+    int m_spotDiameter = SpotSizes[2];
+};
+
+// A plain intensity icon drawn by code (a coloured tile with the class written on it),
+// for when no icon set is supplied.
+QImage PlainShindoIcon(int index, int size = 64);
+
+} // namespace tavrio

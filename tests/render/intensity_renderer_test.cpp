@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "monitor/intensity_renderer.h"
+#include "render_test_support.h"
+
+namespace tavrio {
+namespace {
+
+using test::AlphaAt;
+using test::OpaqueBounds;
+using test::StraightPixel;
+using test::TransparentImage;
+
+// Icons in one solid colour each, so a pixel tells which icon was drawn.
+QRgb IconColor(int index)
+{
+    return qRgb(10 * index, 200, 255 - 10 * index);
+}
+
+QImage SolidIcon(int index)
+{
+    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(IconColor(index));
+    return icon;
+}
+
+std::unique_ptr<TSiteRec> Site(
+    int x, int y, int scale, int areaIndex = -1, const QString &city = QString())
+{
+    auto site = std::make_unique<TSiteRec>();
+    site->MapXY = {x, y};
+    site->Scale = scale;
+    site->Shindo = std::clamp(scale / 2.0f - 5.0f, -3.0f, 7.0f);
+    site->AreaIndex = areaIndex;
+    site->CityName = city;
+    return site;
+}
+
+std::unique_ptr<TSiteRec> SiteWithShindo(
+    float shindo, int areaIndex, const QString &city, int scale = 0)
+{
+    auto site = Site(0, 0, scale, areaIndex, city);
+    site->Shindo = shindo;
+    return site;
+}
+
+std::vector<TAreaCodeRec> Areas(int count)
+{
+    std::vector<TAreaCodeRec> areas(count);
+    for (int i = 0; i < count; ++i) {
+        areas[i].Index = i;
+        areas[i].AreaCode = 100 + i;
+        areas[i].AreaName = QStringLiteral("Area%1").arg(i);
+        areas[i].MapXY = {100 + 60 * i, 500};
+    }
+    return areas;
+}
+
+class IntensityRendererTest : public ::testing::Test {
+protected:
+    IntensityRendererTest() { renderer.InitShindoImages(&SolidIcon); }
+
+    void Draw(TKyoshinRec &frame, std::vector<TAreaCodeRec> &areas, int siteCount = 2000)
+    {
+        renderer.DrawRealShindo(layer, frame, areas, siteCount, settings, panel);
+    }
+
+    TIntensityRenderer renderer;
+    QImage layer = TransparentImage(960, 970);
+    TSpotSettings settings;
+    TShindoPanelModel panel;
+};
+
+TEST(SpotColors, IndexFromScale)
+{
+    const std::pair<int, int> cases[]
+        = {{0, 0}, {3, 0}, {4, 1}, {7, 4}, {10, 8}, {19, 19}, {20, 20}};
+    for (const auto &[scale, k] : cases)
+        EXPECT_EQ(SpotColorIndex(scale), k) << "scale " << scale;
+    EXPECT_EQ(SpotColors[4], 0xFF04D384u);
+    EXPECT_EQ(SpotColors[20], 0xFF990000u);
+}
+
+TEST_F(IntensityRendererTest, LargeSpotLiesUpAndLeftOfTheSite)
+{
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(Site(100, 200, 20));
+    settings.ShindoIcon = false;
+    settings.ShindoPanelEnabled = false;
+    auto areas = Areas(0);
+    Draw(frame, areas);
+    EXPECT_EQ(OpaqueBounds(layer), QRect(QPoint(84, 184), QPoint(99, 199)));
+    EXPECT_EQ(StraightPixel(layer, 92, 192), SpotColors[20]);
+}
+
+TEST_F(IntensityRendererTest, SpotSizesFollowTheSetting)
+{
+    for (int size = 0; size < 3; ++size) {
+        renderer.InitSpotBitmaps(size);
+        layer = TransparentImage(960, 970);
+        TKyoshinRec frame;
+        frame.RealShindo.push_back(Site(300, 300, 12));
+        auto areas = Areas(0);
+        Draw(frame, areas);
+        const int d = SpotSizes[size];
+        EXPECT_EQ(OpaqueBounds(layer), QRect(300 - d, 300 - d, d, d)) << "size " << size;
+    }
+}
+
+TEST_F(IntensityRendererTest, NoBlueSpotHidesWeakSites)
+{
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(Site(100, 100, 6));
+    frame.RealShindo.push_back(Site(300, 300, 7));
+    auto areas = Areas(0);
+    Draw(frame, areas);
+    EXPECT_TRUE(OpaqueBounds(layer.copy(70, 70, 40, 40)).isEmpty()) << "scale 6 is not drawn";
+    EXPECT_EQ(StraightPixel(layer, 292, 292), 0xFF04D384u) << "scale 7 is spot colour 4";
+}
+
+TEST_F(IntensityRendererTest, StrongerSpotsAreDrawnOnTop)
+{
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(Site(200, 200, 18));
+    frame.RealShindo.push_back(Site(204, 204, 9));
+    auto areas = Areas(0);
+    Draw(frame, areas);
+    EXPECT_EQ(StraightPixel(layer, 195, 195), SpotColors[SpotColorIndex(18)]);
+    EXPECT_EQ(frame.RealShindo.front()->Scale, 9) << "the frame's sites end sorted by scale";
+}
+
+TEST_F(IntensityRendererTest, IconAndPanelThresholds)
+{
+    settings.ShindoIconMin = 1;
+    settings.ShindoPanelMin = 3;
+    auto areas = Areas(2);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(SiteWithShindo(0.6f, 0, QStringLiteral("甲市")));
+    frame.RealShindo.push_back(SiteWithShindo(2.6f, 1, QStringLiteral("乙市")));
+    Draw(frame, areas);
+
+    // Icons: 24 x 24, centred on the area.
+    EXPECT_EQ(StraightPixel(layer, 100, 500), IconColor(3)) << "0.6 gets intensity 1";
+    EXPECT_EQ(StraightPixel(layer, 160, 500), IconColor(5)) << "2.6 gets intensity 3";
+    EXPECT_EQ(OpaqueBounds(layer.copy(0, 400, 130, 200)), QRect(88, 88, 24, 24));
+
+    ASSERT_TRUE(panel.Visible);
+    EXPECT_EQ(panel.Height, 56);
+    EXPECT_TRUE(panel.Rows[0].Visible);
+    EXPECT_EQ(panel.Rows[0].ImageIndex, 5);
+    EXPECT_EQ(panel.Rows[0].AreaName, QStringLiteral("Area1"));
+    EXPECT_EQ(panel.Rows[0].Cities, QStringLiteral("乙市"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(panel.Rows[i].Visible);
+}
+
+TEST_F(IntensityRendererTest, PanelListsFourStrongestAreas)
+{
+    auto areas = Areas(6);
+    TKyoshinRec frame;
+    const float shindo[] = {1.0f, 3.2f, 4.7f, 2.0f, 5.6f, 0.2f};
+    for (int i = 0; i < 6; ++i)
+        frame.RealShindo.push_back(SiteWithShindo(shindo[i], i, QStringLiteral("C%1").arg(i)));
+    Draw(frame, areas);
+    ASSERT_TRUE(panel.Visible);
+    EXPECT_EQ(panel.Height, 152);
+    const char *names[] = {"Area4", "Area2", "Area1", "Area3"};
+    const int icons[] = {9, 7, 5, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(panel.Rows[i].Visible);
+        EXPECT_EQ(panel.Rows[i].AreaName, QString::fromLatin1(names[i]));
+        EXPECT_EQ(panel.Rows[i].ImageIndex, icons[i]);
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(areas[i].Index, i) << "areas are back in load order";
+}
+
+TEST_F(IntensityRendererTest, QuietFrameHidesPanelAndDrawsNoIcon)
+{
+    settings.ShindoIconMin = 0; // threshold -0.5: sites at 0 or below still raise nothing
+    panel.Visible = true;
+    auto areas = Areas(3);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(SiteWithShindo(0.0f, 0, QStringLiteral("A")));
+    frame.RealShindo.push_back(SiteWithShindo(-1.5f, 1, QStringLiteral("B")));
+    Draw(frame, areas);
+    EXPECT_FALSE(panel.Visible);
+    EXPECT_TRUE(OpaqueBounds(layer).isEmpty());
+}
+
+TEST_F(IntensityRendererTest, CitiesListedPerSiteInScaleOrder)
+{
+    auto areas = Areas(1);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(SiteWithShindo(3.0f, 0, QStringLiteral("南町"), 16));
+    frame.RealShindo.push_back(SiteWithShindo(1.0f, 0, QStringLiteral("北町"), 12));
+    frame.RealShindo.push_back(SiteWithShindo(2.0f, 0, QStringLiteral("北町"), 14));
+    frame.RealShindo.push_back(SiteWithShindo(0.2f, 0, QStringLiteral("西町"), 10));
+    Draw(frame, areas);
+    ASSERT_TRUE(panel.Visible);
+    EXPECT_EQ(panel.Rows[0].Cities, QStringLiteral("北町 北町 南町"));
+    EXPECT_EQ(panel.Rows[0].ImageIndex, 5);
+}
+
+TEST_F(IntensityRendererTest, SitesWithBadAreaIndexAreSkipped)
+{
+    auto areas = Areas(2);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(SiteWithShindo(4.0f, 7, QStringLiteral("X")));
+    frame.RealShindo.push_back(SiteWithShindo(4.0f, -1, QStringLiteral("Y")));
+    frame.RealShindo.push_back(SiteWithShindo(1.0f, 1, QStringLiteral("Z")));
+    Draw(frame, areas);
+    ASSERT_TRUE(panel.Visible);
+    EXPECT_EQ(panel.Height, 56);
+    EXPECT_EQ(panel.Rows[0].AreaName, QStringLiteral("Area1"));
+}
+
+TEST_F(IntensityRendererTest, FrameLargerThanSiteListIsRefused)
+{
+    auto areas = Areas(1);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(SiteWithShindo(4.0f, 0, QStringLiteral("X"), 18));
+    frame.RealShindo.push_back(SiteWithShindo(4.0f, 0, QStringLiteral("X"), 18));
+    Draw(frame, areas, 1);
+    EXPECT_TRUE(OpaqueBounds(layer).isEmpty());
+    EXPECT_FALSE(panel.Visible);
+}
+
+TEST_F(IntensityRendererTest, ClosingStopsAfterTheSpots)
+{
+    auto areas = Areas(1);
+    TKyoshinRec frame;
+    frame.RealShindo.push_back(Site(100, 200, 18, 0, QStringLiteral("X")));
+    AppClosing = true;
+    Draw(frame, areas);
+    AppClosing = false;
+    EXPECT_FALSE(OpaqueBounds(layer).isEmpty());
+    EXPECT_EQ(areas[0].Shindo, 0.0f) << "the area pass did not run";
+}
+
+TEST(IntensityScale, ColourBarAndPanelPixels)
+{
+    QImage bar;
+    TIntensityRenderer::InitColorBitmap(bar);
+    ASSERT_EQ(bar.size(), QSize(100, 8));
+    for (int i : {0, 20, 55, 99})
+        EXPECT_EQ(StraightPixel(bar, i, 7), ScaleColors[i]) << i;
+
+    TIntensityRenderer renderer;
+    renderer.DrawScalePanel(QString()); // no logo image needed for the pixels below
+    const QImage &scale = renderer.FScaleBitmap;
+    ASSERT_EQ(scale.size(), QSize(256, 80));
+    for (int x : {28, 100, 228}) {
+        EXPECT_EQ(StraightPixel(scale, x, 30), 0xFFFFFFFFu) << x;
+        EXPECT_EQ(StraightPixel(scale, x, 46), 0xFFFFFFFFu) << x;
+    }
+    for (int x : {28, 68, 108, 148, 188, 228})
+        EXPECT_EQ(StraightPixel(scale, x, 50), 0xFFFFFFFFu) << "tick at " << x;
+    EXPECT_EQ(AlphaAt(scale, 29, 50), 0) << "between ticks below the bar";
+    EXPECT_EQ(AlphaAt(scale, 240, 38), 0) << "right of the bar";
+    // Inside the bar: the scale's blue end on the left, its red end on the right.
+    EXPECT_GT(qBlue(StraightPixel(scale, 30, 38)), 150);
+    EXPECT_GT(qRed(StraightPixel(scale, 226, 38)), 140);
+    EXPECT_FALSE(OpaqueBounds(scale.copy(0, 52, 256, 22)).isEmpty()) << "tick labels written";
+}
+
+TEST(IntensityIcons, PlainIconsAreDistinct)
+{
+    TIntensityRenderer renderer;
+    renderer.InitShindoImages();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(renderer.FShindoImageList[i].size(), QSize(64, 64));
+    EXPECT_NE(renderer.FShindoImageList[7], renderer.FShindoImageList[8]);
+}
+
+} // namespace
+} // namespace tavrio
