@@ -1,0 +1,170 @@
+#include "maps/eew_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/number_format.h"
+
+namespace tavrio {
+
+namespace {
+
+// Intensity icon index of a realtime intensity: below 0 gives 1, 0 up to 0.5 gives 2,
+// then one index per class with the class changing at x.5; 5-, 5+, 6-, 6+ split at the
+// half classes.
+int ShindoIconIndex(float shindo)
+{
+    if (shindo < 0.0f)
+        return 1;
+    if (shindo < 0.5f)
+        return 2;
+    if (shindo < 1.5f)
+        return 3;
+    if (shindo < 2.5f)
+        return 4;
+    if (shindo < 3.5f)
+        return 5;
+    if (shindo < 4.5f)
+        return 6;
+    if (shindo < 5.0f)
+        return 7;
+    if (shindo < 5.5f)
+        return 8;
+    if (shindo < 6.0f)
+        return 9;
+    if (shindo < 6.5f)
+        return 10;
+    return 11;
+}
+
+// Intensity class texts of the feed ("5弱", "6+", "4") as a number on the realtime scale:
+// the lower and upper halves map to the lower and upper bounds of their index.
+float ShindoTextToSingle(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0f;
+    static const struct {
+        const char16_t *Text;
+        float Value;
+    } kClasses[] = {{u"5弱", 4.5f}, {u"5-", 4.5f}, {u"5強", 5.0f}, {u"5+", 5.0f}, {u"6弱", 5.5f},
+        {u"6-", 5.5f}, {u"6強", 6.0f}, {u"6+", 6.0f}};
+    for (const auto &entry : kClasses)
+        if (t == QString::fromUtf16(entry.Text))
+            return entry.Value;
+    bool ok = false;
+    const float value = t.toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+QString Fixed1(double value)
+{
+    return FormatFixed(value, 7, 1);
+}
+
+} // namespace
+
+quint32 MagnitudeColor(const TEEWPanelColors &colors, float magnitude)
+{
+    const int m = std::clamp(RoundToInt(magnitude), 0, 7);
+    return colors.Magnitude[static_cast<size_t>(m)];
+}
+
+TEEWPanelState EEWPanelStateFor(
+    const TEEWPanelColors &colors, const TSiteRec *site, const TEEWRec *report, TDateTime now)
+{
+    TEEWPanelState s;
+    if (report) {
+        const TEEWRec &r = *report;
+        s.TitleText = QStringLiteral("緊急地震速報");
+        s.CaptionsEnabled = true;
+        const bool alert = r.Magnitude >= 6.0f || r.IsAlert;
+        s.TitleColor = alert ? colors.BackColorAlert : colors.BackColorEEW;
+        s.ReportLineColor = alert ? kEEWPanelWhite : kEEWPanelBlack;
+
+        s.MagnitudeEnabled = true;
+        s.MagnitudeText = Fixed1(r.Magnitude);
+        s.MagnitudeColor = MagnitudeColor(colors, r.Magnitude);
+
+        s.MaxShindoEnabled = true;
+        s.MaxShindoIcon = ShindoIconIndex(ShindoTextToSingle(r.MaxShindo));
+
+        if (r.DepthInt > 149) {
+            // Deep events are felt far away and late; a countdown there misleads.
+            s.CountdownEnabled = false;
+            s.CountdownText = QStringLiteral("-");
+            s.CountdownColor = kEEWPanelGrey;
+        } else if (r.ArrivalTime > 0.0) {
+            s.CountdownEnabled = true;
+            if (now < r.ArrivalTime) {
+                const qint64 seconds = static_cast<qint64>(
+                    std::trunc((r.ArrivalTime - now) * kSecondsPerDay + 1e-6));
+                s.CountdownText = QString::number(seconds);
+                s.CountdownColor = seconds >= 120 ? colors.YuyoLongerThan120
+                    : seconds >= 10               ? colors.YuyoLongerThan10
+                                                  : colors.YuyoShorterThan9;
+            } else {
+                s.CountdownText = QStringLiteral("到達");
+                s.CountdownColor = colors.YuyoReached;
+            }
+        } else if (r.ArrivalTime == 0.0) {
+            s.CountdownEnabled = true;
+            s.CountdownText = QStringLiteral("到達");
+            s.CountdownColor = colors.YuyoReached;
+        } else {
+            s.CountdownEnabled = false;
+            s.CountdownText = QStringLiteral("-");
+            s.CountdownColor = kEEWPanelGrey;
+        }
+
+        if (r.EstShindo > 0.0f) {
+            s.EstShindoEnabled = true;
+            s.EstShindoEnabledChanged = true;
+            s.EstShindoIcon = ShindoIconIndex(r.EstShindo);
+        }
+
+        const QString prefix = r.IsFinal
+            ? QStringLiteral("(") + QString::number(r.ReportNo) + QStringLiteral("報終)  ")
+            : QStringLiteral("(") + QString::number(r.ReportNo) + QStringLiteral("報)  ");
+        s.ReportLineChanged = true;
+        s.ReportLine = prefix + r.EpicenterName + Fixed1(r.Epicenter.X) + QStringLiteral("E ")
+            + Fixed1(r.Epicenter.Y) + QStringLiteral("N\u3000") + r.Depth;
+    } else {
+        s.TitleColor = colors.BackColorNormal;
+        s.TitleText = QStringLiteral("現在地のリアルタイム震度");
+        s.TitleTextColor = kEEWPanelBlack;
+        s.ReportLineColor = kEEWPanelBlack;
+        s.EstShindoEnabled = false;
+        s.EstShindoEnabledChanged = true;
+    }
+
+    if (site) {
+        s.SiteIcon = ShindoIconIndex(site->Shindo);
+        s.SiteHint = site->CityName + QStringLiteral("の震度: ") + FormatFixed(site->Shindo, 2, 1);
+    }
+    return s;
+}
+
+QStringList EEWReportRow(const TEEWRec &r)
+{
+    return {
+        QString::number(r.ReportNo) + (r.IsFinal ? QStringLiteral("(終)  ") : QStringLiteral("  ")),
+        FormatDateTime(u"hh:nn:ss", r.ReportTime),
+        Fixed1(r.Epicenter.X) + QLatin1Char(' ') + Fixed1(r.Epicenter.Y) + QLatin1Char(' ')
+            + r.Depth,
+        QStringLiteral("M") + Fixed1(r.Magnitude) + QStringLiteral(" 最大") + r.MaxShindo};
+}
+
+QStringList EEWReportHeaders()
+{
+    return {QStringLiteral("報"), QStringLiteral("発報時"), QStringLiteral("震源"),
+        QStringLiteral("規模")};
+}
+
+QStringList EEWReportColumnSamples()
+{
+    return {QStringLiteral("13(終)"), QStringLiteral("12:34:56"),
+        QStringLiteral("123.4 56.7 120km"), QStringLiteral("M3.4 最大5弱")};
+}
+
+} // namespace tavrio
