@@ -95,8 +95,11 @@ DateTimeParts DecodeDateTime(TDateTime value)
 
 int DayOfWeek(TDateTime value)
 {
-    // 1899-12-30 was a Saturday (7).
-    const qint64 days = static_cast<qint64>(std::floor(value));
+    // 1899-12-30 was a Saturday (7). The whole part is the day on both sides of the
+    // epoch (-5.5 is noon of 1899-12-25), so truncate rather than floor.
+    if (!std::isfinite(value) || std::fabs(value) > 1e7)
+        return 7;
+    const qint64 days = static_cast<qint64>(std::trunc(value));
     return static_cast<int>(((days % 7) + 7 + 6) % 7) + 1;
 }
 
@@ -205,7 +208,14 @@ QString DateToISO8601Jst(TDateTime value)
 
 std::optional<TDateTime> ISO8601ToJst(QStringView text)
 {
-    QDateTime dt = QDateTime::fromString(text.toString().trimmed(), Qt::ISODateWithMs);
+    const QString trimmed = text.toString().trimmed();
+    // Without an offset the text is Japanese time already. Read it as a zone-free wall
+    // clock: parsed as the computer's local time it would be shifted or refused inside
+    // that zone's daylight-saving gaps. A text that has an offset fails this reading.
+    const QDateTime plain = QDateTime::fromString(trimmed + u'Z', Qt::ISODateWithMs);
+    if (plain.isValid())
+        return FromQDateTime(plain);
+    QDateTime dt = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
     if (!dt.isValid())
         return std::nullopt;
     if (dt.timeSpec() == Qt::LocalTime)

@@ -175,10 +175,14 @@ QString ShortestDecimal(float value)
 
 QString FormatThousands(qint64 value)
 {
-    QString digits = QString::number(value < 0 ? -value : value);
+    // Negating the smallest qint64 overflows, so the sign is taken off the text instead.
+    QString digits = QString::number(value);
+    const bool negative = value < 0;
+    if (negative)
+        digits.remove(0, 1);
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, u',');
-    return value < 0 ? u'-' + digits : digits;
+    return negative ? u'-' + digits : digits;
 }
 
 } // namespace tavrio
