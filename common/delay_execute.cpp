@@ -1,0 +1,129 @@
+#include "common/delay_execute.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "common/date_time.h"
+#include "common/globals.h"
+#include "common/log.h"
+#include "common/ui_thread.h"
+
+namespace tavrio {
+
+namespace {
+
+std::atomic<std::shared_ptr<TDelayQueue>> g_delayQueue;
+
+constexpr auto kRoundInterval = std::chrono::milliseconds(50);
+
+} // namespace
+
+std::shared_ptr<TDelayQueue> DelayExecuteQueue()
+{
+    return g_delayQueue.load();
+}
+
+bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index)
+{
+    std::shared_ptr<TDelayQueue> queue = g_delayQueue.load();
+    if (!queue || !proc)
+        return false;
+    auto rec = std::make_unique<TExecuteRec>();
+    rec->FExecuteDateTime = IncMilliSecond(CorrectedNow(), delayMs);
+    rec->ExecuteProc = std::move(proc);
+    rec->AMessage = message;
+    rec->Index = index;
+    PushItem(queue.get(), std::move(rec));
+    return true;
+}
+
+TDelayExecute::TDelayExecute()
+    : m_queue(std::make_shared<TDelayQueue>())
+{
+    g_delayQueue.store(m_queue);
+}
+
+TDelayExecute::~TDelayExecute()
+{
+    Stop();
+    std::shared_ptr<TDelayQueue> expected = m_queue;
+    g_delayQueue.compare_exchange_strong(expected, nullptr);
+    // Pending actions are dropped unrun; a producer still holding the queue only
+    // keeps it alive, its records go with the last reference.
+    FInnerList.clear();
+    m_queue->Clear();
+}
+
+void TDelayExecute::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void TDelayExecute::Stop()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TDelayExecute::DeleteItem(int index)
+{
+    for (auto it = FInnerList.rbegin(); it != FInnerList.rend(); ++it) {
+        if ((*it)->Index == index) {
+            FInnerList.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void TDelayExecute::RunRound()
+{
+    try {
+        while (std::unique_ptr<TExecuteRec> rec = PopItem(m_queue.get()))
+            FInnerList.push_back(std::move(rec));
+
+        for (auto i = static_cast<qsizetype>(FInnerList.size()) - 1; i >= 0; --i) {
+            if (m_stop.load() || AppClosing.load())
+                return;
+            TExecuteRec &rec = *FInnerList[static_cast<size_t>(i)];
+            if (!(rec.FExecuteDateTime < CorrectedNow()))
+                continue;
+            // Not run (closing or stopping): the record stays and is freed unrun.
+            if (!RunOnUIThreadAndWait([&rec] { rec.ExecuteProc(rec.AMessage); }, &m_stop))
+                return;
+            FInnerList.erase(FInnerList.begin() + i);
+        }
+
+        const int index = DeleteIndex.load();
+        if (index > 0) {
+            DeleteItem(index);
+            // A request made while this one was served stays for the next round.
+            int expected = index;
+            DeleteIndex.compare_exchange_strong(expected, 0);
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TDelayExecute.Execute"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        AddErrorLog(QStringLiteral("TDelayExecute.Execute"), QStringLiteral("unknown error"));
+    }
+}
+
+// Runs on the delayed-action thread.
+void TDelayExecute::Execute()
+{
+    while (!m_stop.load() && !AppClosing.load()) {
+        RunRound();
+        std::unique_lock lock(m_wakeMutex);
+        m_wake.wait_for(lock, kRoundInterval, [this] { return m_stop.load(); });
+    }
+}
+
+} // namespace tavrio

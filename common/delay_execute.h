@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QString>
+
+#include "common/records.h"
+#include "common/thread_queue.h"
+
+namespace tavrio {
+
+using TDelayQueue = TThreadQueue<TExecuteRec>;
+
+// The queue of the running TDelayExecute, or empty while none exists. Any thread.
+std::shared_ptr<TDelayQueue> DelayExecuteQueue();
+
+// Queues an action to run on the UI thread once CorrectedNow has passed now + delayMs.
+// `index` above 0 lets the producer withdraw it later (TDelayExecute::DeleteIndex).
+// Returns false (and drops the action) when no TDelayExecute exists. Any thread.
+bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index = 0);
+
+// Runs queued actions on the UI thread when their time has come on the corrected clock.
+// Created stopped; the owner calls Start. Destruction stops and joins the thread and
+// frees every pending action without running it.
+class TDelayExecute final {
+public:
+    TDelayExecute();
+    ~TDelayExecute();
+    TDelayExecute(const TDelayExecute &) = delete;
+    TDelayExecute &operator=(const TDelayExecute &) = delete;
+
+    void Start();
+    void Stop();
+
+    // One round of the thread loop without its sleep: take over the queue, run what is
+    // due (newest taken over first), then apply a withdrawal. Called by the thread;
+    // tests call it directly on the UI thread with a manual clock.
+    void RunRound();
+
+    // Removes the waiting record with this index that was taken over last. Thread only.
+    void DeleteItem(int index);
+
+    // Records taken over and not yet run. Thread only (or while stopped).
+    int WaitingCount() const { return static_cast<int>(FInnerList.size()); }
+
+    // Withdrawal request: set by a producer (normally the UI thread), cleared by the
+    // thread after one round. Two requests within one round leave only the later.
+    std::atomic<int> DeleteIndex{0};
+
+private:
+    void Execute();
+
+    std::shared_ptr<TDelayQueue> m_queue;
+    std::vector<std::unique_ptr<TExecuteRec>> FInnerList;
+    std::thread m_thread;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace tavrio

@@ -1,0 +1,304 @@
+#include "common/http_client.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include <QStringDecoder>
+
+namespace tavrio {
+
+namespace {
+
+std::mutex g_settingsMutex;
+THttpSettings g_settings;
+
+const char *const kAcceptHeader
+    = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,"
+      "*/*;q=0.8,application/signed-exchange;v=b3;q=0.9";
+const char *const kAcceptLanguageHeader = "Accept-Language: ja,en-US;q=0.9,en;q=0.8";
+constexpr long kMaxRedirects = 10;
+
+// libcurl's global state must be set up once before any handle exists, and not from
+// two threads at once.
+void EnsureCurlGlobal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t WriteBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *body = static_cast<QByteArray *>(userData);
+    body->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+} // namespace
+
+struct THttpClient::Handle {
+    CURL *curl = nullptr;
+    curl_slist *headers = nullptr;
+    int timeOutMs = 20000;
+    const std::atomic<bool> *abort = nullptr;
+    // Send and response time-out: the transfer fails when no byte has moved either way
+    // for timeOutMs. libcurl has only a total limit, which would also cut a long but
+    // steady download.
+    std::chrono::steady_clock::time_point lastMove;
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    bool stalled = false;
+
+    ~Handle()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+        if (headers)
+            curl_slist_free_all(headers);
+    }
+
+    static int Progress(void *userData, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow)
+    {
+        auto *self = static_cast<Handle *>(userData);
+        if (self->abort && self->abort->load())
+            return 1;
+        const auto now = std::chrono::steady_clock::now();
+        if (dlNow != self->lastDown || ulNow != self->lastUp) {
+            self->lastDown = dlNow;
+            self->lastUp = ulNow;
+            self->lastMove = now;
+            return 0;
+        }
+        if (now - self->lastMove > std::chrono::milliseconds(self->timeOutMs)) {
+            self->stalled = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+THttpSettings CurrentHttpSettings()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_settings;
+}
+
+void SetCurrentHttpSettings(const THttpSettings &settings)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+THttpClient::THttpClient()
+    : m_handle(std::make_unique<Handle>())
+{
+    EnsureCurlGlobal();
+    CURL *curl = curl_easy_init();
+    m_handle->curl = curl;
+    if (!curl)
+        return;
+    // An empty cookie file switches the cookie engine on without reading any file.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for DNS
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Handle::Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_handle.get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    ApplySettings(m_settings);
+}
+
+THttpClient::~THttpClient() = default;
+
+void THttpClient::ApplySettings(const THttpSettings &settings)
+{
+    m_settings = settings;
+    CURL *curl = m_handle->curl;
+    if (!curl)
+        return;
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, kAcceptHeader);
+    headers = curl_slist_append(headers, kAcceptLanguageHeader);
+    // Sent as the user wrote it; an empty text sends no header at all.
+    const QByteArray encoding = settings.AcceptEncoding.toUtf8();
+    if (encoding.isEmpty())
+        headers = curl_slist_append(headers, "Accept-Encoding:");
+    else
+        headers
+            = curl_slist_append(headers, QByteArray("Accept-Encoding: " + encoding).constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (m_handle->headers)
+        curl_slist_free_all(m_handle->headers);
+    m_handle->headers = headers;
+
+    // Our own Accept-Encoding header above wins over the one libcurl would write; this
+    // option only tells libcurl which bodies to decode.
+    const QByteArray decoded = DecodedEncodings().join(QStringLiteral(", ")).toLatin1();
+    curl_easy_setopt(
+        curl, CURLOPT_ACCEPT_ENCODING, decoded.isEmpty() ? nullptr : decoded.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, decoded.isEmpty() ? 0L : 1L);
+
+    const QByteArray agent = settings.UserAgent.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.isEmpty() ? nullptr : agent.constData());
+    const long timeOut = settings.TimeOut > 0 ? settings.TimeOut : 0;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeOut);
+    m_handle->timeOutMs = settings.TimeOut > 0 ? settings.TimeOut : 1 << 30;
+}
+
+QStringList THttpClient::DecodedEncodings() const
+{
+    QStringList list;
+    if (m_settings.AcceptEncoding.contains(QStringLiteral("gzip")))
+        list << QStringLiteral("gzip");
+    if (m_settings.AcceptEncoding.contains(QStringLiteral("deflate")))
+        list << QStringLiteral("deflate");
+    return list;
+}
+
+THttpResponse THttpClient::Get(const QString &url)
+{
+    THttpResponse response;
+    CURL *curl = m_handle->curl;
+    if (!curl) {
+        response.Error = QStringLiteral("no HTTP client");
+        return response;
+    }
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
+    m_handle->abort = m_abort;
+    m_handle->lastMove = std::chrono::steady_clock::now();
+    m_handle->lastDown = 0;
+    m_handle->lastUp = 0;
+    m_handle->stalled = false;
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    response.StatusCode = static_cast<int>(status);
+    if (rc == CURLE_OK) {
+        response.Completed = true;
+    } else {
+        response.Body.clear();
+        if (m_handle->stalled)
+            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
+        else
+            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+    return response;
+}
+
+THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
+    const QByteArray &contentType, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    THttpResponse response;
+    CURL *curl = m_handle->curl;
+    if (!curl) {
+        response.Error = QStringLiteral("no HTTP client");
+        return response;
+    }
+    // The client's fixed headers plus this request's own; the list lives until the
+    // transfer is over, then the fixed list is put back.
+    curl_slist *all = nullptr;
+    for (const curl_slist *h = m_handle->headers; h; h = h->next)
+        all = curl_slist_append(all, h->data);
+    all = curl_slist_append(all, QByteArray("Content-Type: " + contentType).constData());
+    for (const auto &[name, value] : headers)
+        all = curl_slist_append(all, QByteArray(name + ": " + value).constData());
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, all);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
+    m_handle->abort = m_abort;
+    m_handle->lastMove = std::chrono::steady_clock::now();
+    m_handle->lastDown = 0;
+    m_handle->lastUp = 0;
+    m_handle->stalled = false;
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    response.StatusCode = static_cast<int>(status);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_slist_free_all(all);
+    if (rc == CURLE_OK) {
+        response.Completed = true;
+    } else {
+        response.Body.clear();
+        if (m_handle->stalled)
+            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
+        else
+            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+    return response;
+}
+
+std::unique_ptr<THttpClient> CreateHTTPClient()
+{
+    auto client = std::make_unique<THttpClient>();
+    client->ApplySettings(CurrentHttpSettings());
+    return client;
+}
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QStringList HttpGetStrings(const QString &url, const QByteArray &encoding)
+{
+    try {
+        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        const THttpResponse response = client->Get(url);
+        if (!response.Completed || response.StatusCode != 200)
+            return {};
+        QStringDecoder decoder(encoding.constData());
+        if (!decoder.isValid())
+            return {};
+        const QString text = decoder.decode(response.Body);
+        return SplitLines(text);
+    } catch (...) {
+        return {};
+    }
+}
+
+QString HttpGetText(const QString &url, const QByteArray &encoding)
+{
+    const QStringList lines = HttpGetStrings(url, encoding);
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QString HttpGetText(const QString &url)
+{
+    return HttpGetText(url, QByteArrayLiteral("UTF-8"));
+}
+
+} // namespace tavrio

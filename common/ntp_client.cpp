@@ -1,0 +1,154 @@
+#include "common/ntp_client.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "common/globals.h"
+#include "common/log.h"
+#include "common/sntp_client.h"
+#include "common/ui_thread.h"
+
+namespace tavrio {
+
+namespace {
+
+constexpr std::array<int, 5> kScheduleSeconds{15, 30, 180, 600, 1800};
+constexpr int kLaterSeconds = 1800;
+constexpr auto kLoopInterval = std::chrono::milliseconds(250);
+
+// Time-zone offsets are whole minutes; compare them at that grain, not as doubles.
+bool SameZone(TDateTime a, TDateTime b)
+{
+    return std::lround(a * 24 * 60) == std::lround(b * 24 * 60);
+}
+
+} // namespace
+
+TNTPClient::TNTPClient(TNtpSettingsSource settings, TClockDisplay display)
+    : m_settings(std::move(settings))
+    , m_display(std::move(display))
+{
+    FNextTime = SystemNow();
+    FCount = 0;
+    FJapanBias = kJapanBias;
+    FBias = -LocalUtcOffsetDays();
+    bool utc = false;
+    try {
+        if (m_settings)
+            utc = m_settings().UTCEnabled;
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TNTPClient.Create"), QString::fromUtf8(e.what()));
+    }
+    FUTCEnabled = utc && !SameZone(FBias, FJapanBias);
+    FErrorNext = false;
+    SetNextTime();
+}
+
+TNTPClient::~TNTPClient()
+{
+    Stop();
+}
+
+void TNTPClient::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void TNTPClient::Stop()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TNTPClient::SetNextTime()
+{
+    if (FErrorNext) {
+        FErrorNext = false;
+        FNextTime = IncSecond(SystemNow(), 180);
+        FCount = 1;
+    } else {
+        const int count = FCount;
+        const int seconds = count >= 0 && count < static_cast<int>(kScheduleSeconds.size())
+            ? kScheduleSeconds[static_cast<size_t>(count)]
+            : kLaterSeconds;
+        FNextTime = IncSecond(SystemNow(), seconds);
+    }
+    FCount = FCount + 1;
+}
+
+void TNTPClient::DoNow()
+{
+    TNtpSettings settings;
+    try {
+        // The settings belong to the UI thread.
+        const bool read = RunOnUIThreadAndWait(
+            [this, &settings] {
+                if (m_settings)
+                    settings = m_settings();
+            },
+            &m_stop);
+        if (!read)
+            return;
+    } catch (const std::exception &e) {
+        AddLog(ltNetError, QStringLiteral("TNTPClient.DoNow"), QString::fromUtf8(e.what()));
+        return;
+    }
+
+    const TSntpResult result = SntpExchange(settings.NTPServerURL, settings.NTPPort,
+        m_receiveTimeOut, [this] { return m_stop.load() || AppClosing.load(); });
+    if (!result.Ok) {
+        if (!m_stop.load() && !AppClosing.load())
+            AddLog(ltNetError, QStringLiteral("TNTPClient.DoNow"), result.Error);
+        return;
+    }
+    TDateTime offset = result.OffsetSeconds / kSecondsPerDay;
+    if (FUTCEnabled)
+        offset = offset + FBias - FJapanBias;
+    TimeOffset = offset;
+    NTPSynced = true;
+    AddDebugLog(QStringLiteral("Time Lag: ") + FormatDateTime(u"s.zzz", std::abs(offset))
+        + QStringLiteral(" sec"));
+}
+
+void TNTPClient::UpdateClock()
+{
+    if (m_display)
+        m_display(FormatDateTime(u"hh:nn:ss", CorrectedNow()), FCount > 1);
+}
+
+bool TNTPClient::Step()
+{
+    if (m_stop.load() || AppClosing.load())
+        return false;
+    if (SystemNow() >= FNextTime) {
+        DoNow();
+        SetNextTime();
+    }
+    try {
+        RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_stop);
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TNTPClient.Execute"), QString::fromUtf8(e.what()));
+    }
+    return !m_stop.load() && !AppClosing.load();
+}
+
+// Runs on the clock thread.
+void TNTPClient::Execute()
+{
+    while (Step()) {
+        std::unique_lock lock(m_wakeMutex);
+        m_wake.wait_for(lock, kLoopInterval, [this] { return m_stop.load(); });
+    }
+}
+
+} // namespace tavrio

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <QString>
+
+#include "common/date_time.h"
+
+namespace tavrio {
+
+// The clock settings, read on the UI thread.
+struct TNtpSettings {
+    QString NTPServerURL;
+    int NTPPort = 123;
+    bool UTCEnabled = false;
+};
+
+// Called on the UI thread. Returns the current settings.
+using TNtpSettingsSource = std::function<TNtpSettings()>;
+// Called on the UI thread with the clock text and whether it is shown bold.
+using TClockDisplay = std::function<void(const QString &text, bool bold)>;
+
+// Keeps TimeOffset following a network time server: exchanges 15, 30, 180 and 600 s
+// apart after start, then every 1800 s, and shows the corrected time four times a
+// second. Created stopped; the owner calls Start. Destruction stops and joins.
+class TNTPClient final {
+public:
+    // On the UI thread (reads UTCEnabled through `settings`).
+    TNTPClient(TNtpSettingsSource settings, TClockDisplay display);
+    ~TNTPClient();
+    TNTPClient(const TNTPClient &) = delete;
+    TNTPClient &operator=(const TNTPClient &) = delete;
+
+    void Start();
+    // Wakes the thread and joins it. An exchange in flight is abandoned at once.
+    void Stop();
+
+    // One pass of the loop without its sleep: an exchange when due, then the clock
+    // display. Returns false when the loop should end.
+    bool Step();
+    void DoNow();
+    void SetNextTime();
+    // On the UI thread.
+    void UpdateClock();
+
+    TDateTime NextTime() const { return FNextTime; }
+    int Count() const { return FCount; }
+    bool UTCEnabled() const { return FUTCEnabled; }
+
+    // 8000 ms in the program; tools and tests may shorten it before Start.
+    void SetReceiveTimeOut(int ms) { m_receiveTimeOut = ms; }
+
+    static constexpr TDateTime kJapanBias = -9.0 / 24.0;
+
+private:
+    void Execute();
+
+    TNtpSettingsSource m_settings;
+    TClockDisplay m_display;
+    TDateTime FNextTime = 0.0;
+    std::atomic<int> FCount{0};
+    TDateTime FJapanBias = kJapanBias;
+    TDateTime FBias = 0.0;
+    bool FUTCEnabled = false;
+    bool FErrorNext = false;
+    int m_receiveTimeOut = 8000;
+
+    std::thread m_thread;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace tavrio

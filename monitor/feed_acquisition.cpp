@@ -1,0 +1,56 @@
+#include "monitor/feed_acquisition.h"
+
+#include <algorithm>
+
+namespace tavrio {
+
+namespace {
+
+constexpr int kMinThreads = 1;
+constexpr int kMaxThreads = 8;
+
+} // namespace
+
+TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
+    const TFeedNetSettings &settings, std::shared_ptr<TRequestQueue> requests,
+    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder)
+{
+    const int count = std::clamp(threadCount, kMinThreads, kMaxThreads);
+    m_context = std::make_shared<TFeedContext>(
+        count, std::move(requests), std::move(responses), std::move(decoder));
+    m_context->SetNetSettings(settings);
+    CachedAccessDelay = accessDelay;
+    for (int i = 0; i < count; ++i)
+        FHTTPThreads.push_back(std::make_unique<THTTPThread>(i, m_context));
+    FRequestThread = std::make_unique<TRequestThread>(m_context->Requests);
+}
+
+TFeedAcquisition::~TFeedAcquisition()
+{
+    Stop();
+}
+
+void TFeedAcquisition::Start()
+{
+    for (const auto &thread : FHTTPThreads)
+        thread->Start();
+    FRequestThread->Start();
+}
+
+void TFeedAcquisition::Stop()
+{
+    FRequestThread->Stop();
+    for (const auto &thread : FHTTPThreads)
+        thread->RequestStop();
+    for (const auto &thread : FHTTPThreads)
+        thread->Stop();
+}
+
+void TFeedAcquisition::ApplyNetSettings(const TFeedNetSettings &settings, int accessDelay)
+{
+    m_context->SetNetSettings(settings);
+    CachedAccessDelay = accessDelay;
+    m_context->SetHTTPSettingsChanged();
+}
+
+} // namespace tavrio

@@ -1,0 +1,173 @@
+#include "monitor/http_thread.h"
+
+#include <chrono>
+
+#include <QElapsedTimer>
+
+#include "common/globals.h"
+
+namespace tavrio {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+} // namespace
+
+QString FillUrlTemplate(const QString &urlTemplate, TDateTime dataTime)
+{
+    QString url = urlTemplate;
+    url.replace(QStringLiteral("(datetime)"), FormatDateTime(u"yyyymmddhhnnss", dataTime),
+        Qt::CaseInsensitive);
+    url.replace(
+        QStringLiteral("(date)"), FormatDateTime(u"yyyymmdd", dataTime), Qt::CaseInsensitive);
+    return url;
+}
+
+TFeedContext::TFeedContext(int slotCount, std::shared_ptr<TRequestQueue> requests,
+    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder)
+    : Requests(std::move(requests))
+    , Responses(std::move(responses))
+    , Decoder(std::move(decoder))
+    , m_slotCount(slotCount > 0 ? slotCount : 0)
+    , m_changed(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(m_slotCount)))
+{
+    for (int i = 0; i < m_slotCount; ++i)
+        m_changed[static_cast<size_t>(i)] = false;
+}
+
+void TFeedContext::SetNetSettings(const TFeedNetSettings &settings)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_settings = settings;
+}
+
+TFeedNetSettings TFeedContext::NetSettings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_settings;
+}
+
+void TFeedContext::SetHTTPSettingsChanged()
+{
+    for (int i = 0; i < m_slotCount; ++i)
+        m_changed[static_cast<size_t>(i)] = true;
+}
+
+bool TFeedContext::TakeHTTPSettingsChanged(int slot)
+{
+    if (slot < 0 || slot >= m_slotCount)
+        return false;
+    return m_changed[static_cast<size_t>(slot)].exchange(false);
+}
+
+bool TFeedContext::HTTPSettingsChanged(int slot) const
+{
+    return slot >= 0 && slot < m_slotCount && m_changed[static_cast<size_t>(slot)].load();
+}
+
+THTTPThread::THTTPThread(int index, std::shared_ptr<TFeedContext> context)
+    : m_context(std::move(context))
+    , FNetHTTPClient(std::make_unique<THttpClient>())
+    , FIndex(index)
+{
+    FNetHTTPClient->SetAbortFlag(&m_stop);
+    ApplyNetSettings();
+}
+
+THTTPThread::~THTTPThread()
+{
+    Stop();
+}
+
+void THTTPThread::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void THTTPThread::RequestStop()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+}
+
+void THTTPThread::Stop()
+{
+    RequestStop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool THTTPThread::Stopping() const
+{
+    return m_stop.load() || AppClosing.load();
+}
+
+void THTTPThread::ApplyNetSettings()
+{
+    const TFeedNetSettings settings = m_context->NetSettings();
+    THttpSettings http;
+    http.UserAgent = settings.UserAgent;
+    http.AcceptEncoding = settings.AcceptEncoding;
+    http.TimeOut = settings.KyoshinTimeOut;
+    FNetHTTPClient->ApplySettings(http);
+    FYahooURL = settings.YahooURL;
+}
+
+void THTTPThread::Fetch(TDateTime dataTime)
+{
+    const QString url = FillUrlTemplate(FYahooURL, dataTime);
+    const bool timing = IsDebugMode.load();
+    QElapsedTimer stopwatch;
+    if (timing)
+        stopwatch.start();
+    const TDateTime accessTime = CorrectedNow();
+    const THttpResponse response = FNetHTTPClient->Get(url);
+    const qint64 duration = timing ? stopwatch.elapsed() : 0;
+    if (Stopping())
+        return;
+    if (!response.Completed || response.StatusCode != 200 || !m_context->Decoder)
+        return;
+    std::unique_ptr<TKyoshinRec> frame = m_context->Decoder(QString::fromUtf8(response.Body));
+    if (!frame || Stopping())
+        return;
+    auto rec = std::make_unique<TResponseRec>();
+    InitResponseRec(*rec, std::move(frame), accessTime, response.StatusCode);
+    rec->ReportTime = dataTime;
+    rec->ResponseTime = duration;
+    rec->URL = url;
+    PushItem(m_context->Responses.get(), std::move(rec));
+}
+
+bool THTTPThread::Step()
+{
+    if (Stopping())
+        return false;
+    try {
+        if (m_context->TakeHTTPSettingsChanged(FIndex))
+            ApplyNetSettings();
+        std::unique_ptr<TRequestRec> request = PopItem(m_context->Requests.get());
+        if (request && FormVisible.load())
+            Fetch(request->DataTime);
+    } catch (...) {
+        // A failed second is simply missing; the next request is served afresh.
+    }
+    return !Stopping();
+}
+
+// Runs on a fetch thread.
+void THTTPThread::Execute()
+{
+    while (Step()) {
+        std::unique_lock lock(m_wakeMutex);
+        m_wake.wait_for(lock, kPollInterval, [this] { return m_stop.load(); });
+    }
+}
+
+} // namespace tavrio

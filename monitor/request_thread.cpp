@@ -1,0 +1,101 @@
+#include "monitor/request_thread.h"
+
+#include <chrono>
+
+#include "common/globals.h"
+
+namespace tavrio {
+
+namespace {
+
+constexpr auto kLoopInterval = std::chrono::milliseconds(100);
+// Before the first clock synchronisation the system clock may be off by a second or
+// two; asking further back keeps the request on a document that already exists.
+constexpr int kUnsyncedLookBackSeconds = 4;
+
+} // namespace
+
+TRequestThread::TRequestThread(std::shared_ptr<TRequestQueue> requests)
+    : m_requests(std::move(requests))
+{
+}
+
+TRequestThread::~TRequestThread()
+{
+    Stop();
+}
+
+void TRequestThread::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void TRequestThread::Stop()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool TRequestThread::Stopping() const
+{
+    return m_stop.load() || AppClosing.load();
+}
+
+void TRequestThread::ScheduleNextAccess()
+{
+    const int delay = CachedAccessDelay.load();
+    FNextAccessTime = IncMilliSecond(IncSecond(TruncToSecond(CorrectedNow()), 1), delay % 1000);
+}
+
+void TRequestThread::CalcImageTimeStamp()
+{
+    const int back = NTPSynced.load() ? CachedAccessDelay.load() / 1000 : kUnsyncedLookBackSeconds;
+    FImageTimeStamp = IncSecond(TruncToSecond(FNextAccessTime), -back);
+}
+
+bool TRequestThread::Step()
+{
+    if (Stopping())
+        return false;
+    try {
+        // Compared in whole milliseconds: day fractions built along different paths may
+        // differ in their last bits for the same instant.
+        if (MilliSecondsBetween(FNextAccessTime, CorrectedNow()) >= 0) {
+            FImageTimeStamp = 0;
+            CalcImageTimeStamp();
+            if (Stopping())
+                return false;
+            if (FImageTimeStamp > 0) {
+                if (MonitorRunning.load()) {
+                    auto request = std::make_unique<TRequestRec>();
+                    request->DataTime = FImageTimeStamp;
+                    PushItem(m_requests.get(), std::move(request));
+                }
+                ScheduleNextAccess();
+            }
+        }
+    } catch (...) {
+        // A failed pass costs at most that second; the schedule goes on.
+    }
+    return !Stopping();
+}
+
+// Runs on the scheduler thread.
+void TRequestThread::Execute()
+{
+    ScheduleNextAccess();
+    while (Step()) {
+        std::unique_lock lock(m_wakeMutex);
+        m_wake.wait_for(lock, kLoopInterval, [this] { return m_stop.load(); });
+    }
+}
+
+} // namespace tavrio

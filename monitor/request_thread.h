@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/date_time.h"
+#include "common/records.h"
+#include "common/thread_queue.h"
+
+namespace tavrio {
+
+using TRequestQueue = TThreadQueue<TRequestRec>;
+using TResponseQueue = TThreadQueue<TResponseRec>;
+
+// Copy of KyoshinBasic.AccessDelay in ms, kept by the monitor: at start-up and whenever
+// the network settings are applied.
+inline std::atomic<int> CachedAccessDelay{2000};
+
+// Decides once a second of corrected time which data second to fetch and queues it.
+// Created stopped; the owner calls Start. Destruction stops and joins. The thread
+// shares the request queue, so the queue lives at least as long as the thread.
+class TRequestThread final {
+public:
+    explicit TRequestThread(std::shared_ptr<TRequestQueue> requests);
+    ~TRequestThread();
+    TRequestThread(const TRequestThread &) = delete;
+    TRequestThread &operator=(const TRequestThread &) = delete;
+
+    void Start();
+    void Stop();
+
+    // The next due time: the next whole second of CorrectedNow plus the part of
+    // CachedAccessDelay below one second.
+    void ScheduleNextAccess();
+    // The data second for the due time: whole seconds back by CachedAccessDelay when the
+    // clock is synchronised, otherwise a fixed 4 s.
+    void CalcImageTimeStamp();
+    // One pass of the loop without its sleep: queue a request when due. Returns false
+    // when the loop should end. The thread calls it every 100 ms; tests call it with a
+    // manual clock.
+    bool Step();
+
+    TDateTime NextAccessTime() const { return FNextAccessTime; }
+    TDateTime ImageTimeStamp() const { return FImageTimeStamp; }
+
+private:
+    void Execute();
+    bool Stopping() const;
+
+    std::shared_ptr<TRequestQueue> m_requests;
+    TDateTime FNextAccessTime = 0.0;
+    TDateTime FImageTimeStamp = 0.0;
+
+    std::thread m_thread;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace tavrio

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+
+#include "common/delay_execute.h"
+#include "common/globals.h"
+#include "common/ui_thread.h"
+#include "net_test_support.h"
+
+namespace tavrio {
+namespace {
+
+const TDateTime kStart = EncodeDateTime(2024, 5, 1, 12, 0, 0);
+
+class DelayExecuteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseManualClock(kStart);
+        TimeOffset = 0.0;
+    }
+    void TearDown() override { UseSystemClock(); }
+
+    // Records which actions ran, in order.
+    TExecuteProc Recorder()
+    {
+        return [this](const QString &message) { m_ran << message; };
+    }
+
+    QStringList m_ran;
+    test::TScopedAppFolder m_folder;
+};
+
+TEST_F(DelayExecuteTest, ActionDueExactlyNowWaitsForTheNextRound)
+{
+    TDelayExecute delay;
+    ASSERT_TRUE(QueueDelayedAction(1000, Recorder(), QStringLiteral("due")));
+    AdvanceManualClock(1.0);
+    delay.RunRound();
+    EXPECT_TRUE(m_ran.isEmpty());
+    AdvanceManualClock(0.001);
+    delay.RunRound();
+    EXPECT_EQ(m_ran, QStringList{QStringLiteral("due")});
+    EXPECT_EQ(delay.WaitingCount(), 0);
+}
+
+TEST_F(DelayExecuteTest, ActionsDueTogetherRunNewestFirst)
+{
+    TDelayExecute delay;
+    QueueDelayedAction(0, Recorder(), QStringLiteral("first"));
+    QueueDelayedAction(0, Recorder(), QStringLiteral("second"));
+    QueueDelayedAction(5000, Recorder(), QStringLiteral("later"));
+    QueueDelayedAction(0, Recorder(), QStringLiteral("third"));
+    AdvanceManualClock(0.001);
+    delay.RunRound();
+    EXPECT_EQ(m_ran,
+        (QStringList{QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first")}));
+    EXPECT_EQ(delay.WaitingCount(), 1);
+}
+
+TEST_F(DelayExecuteTest, WithdrawalRemovesOnlyTheRecordTakenOverLast)
+{
+    TDelayExecute delay;
+    QueueDelayedAction(30000, Recorder(), QStringLiteral("older"), 42);
+    QueueDelayedAction(30000, Recorder(), QStringLiteral("newer"), 42);
+    QueueDelayedAction(30000, Recorder(), QStringLiteral("other"), 7);
+    delay.RunRound();
+    delay.DeleteIndex = 42;
+    delay.RunRound();
+    EXPECT_EQ(delay.DeleteIndex.load(), 0);
+    delay.DeleteIndex = 999; // matches nothing: simply cleared
+    delay.RunRound();
+    EXPECT_EQ(delay.DeleteIndex.load(), 0);
+    AdvanceManualClock(31);
+    delay.RunRound();
+    EXPECT_EQ(m_ran, (QStringList{QStringLiteral("other"), QStringLiteral("older")}));
+}
+
+TEST_F(DelayExecuteTest, FailingActionIsLoggedAndTriedAgain)
+{
+    TDelayExecute delay;
+    int attempts = 0;
+    QueueDelayedAction(
+        0,
+        [&](const QString &) {
+            if (++attempts == 1)
+                throw std::runtime_error("picture missing");
+        },
+        QString());
+    AdvanceManualClock(0.001);
+    delay.RunRound();
+    EXPECT_EQ(delay.WaitingCount(), 1);
+    EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioError.log"))
+                    .contains(QStringLiteral("TDelayExecute.Execute:picture missing")));
+    delay.RunRound();
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(delay.WaitingCount(), 0);
+}
+
+TEST_F(DelayExecuteTest, PendingActionsAreFreedUnrunAtDestruction)
+{
+    auto owned = std::make_shared<int>(0);
+    {
+        TDelayExecute delay;
+        QueueDelayedAction(
+            0, [owned](const QString &) { ++*owned; }, QString()); // still queued
+        QueueDelayedAction(
+            60000, [owned](const QString &) { ++*owned; }, QString());
+        delay.RunRound(); // takes both over; neither is due
+        QueueDelayedAction(
+            0, [owned](const QString &) { ++*owned; }, QString());
+        EXPECT_EQ(owned.use_count(), 4);
+    }
+    EXPECT_EQ(*owned, 0);
+    EXPECT_EQ(owned.use_count(), 1);
+    EXPECT_FALSE(QueueDelayedAction(0, Recorder(), QString())); // no queue any more
+}
+
+TEST_F(DelayExecuteTest, ThreadRunsActionsOnTheUIThread)
+{
+    TDelayExecute delay;
+    delay.Start();
+    QThread *ranOn = nullptr;
+    QueueDelayedAction(
+        0, [&](const QString &) { ranOn = QThread::currentThread(); }, QString());
+    AdvanceManualClock(0.001);
+    ASSERT_TRUE(test::PumpUntil([&] { return ranOn != nullptr; }));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    delay.Stop();
+}
+
+TEST(UIThreadTest, WorkerWaitsForTheTaskAndGetsItsError)
+{
+    std::atomic<int> stage{0};
+    bool ranOnUi = false;
+    std::string error;
+    std::thread worker([&] {
+        RunOnUIThreadAndWait([&] { ranOnUi = IsUIThread(); });
+        stage = 1;
+        try {
+            RunOnUIThreadAndWait([] { throw std::runtime_error("bad label"); });
+        } catch (const std::runtime_error &e) {
+            error = e.what();
+        }
+        stage = 2;
+    });
+    ASSERT_TRUE(test::PumpUntil([&] { return stage.load() == 2; }));
+    worker.join();
+    EXPECT_TRUE(ranOnUi);
+    EXPECT_EQ(error, "bad label");
+}
+
+TEST(UIThreadTest, RefusesOnceClosingAndAbandonsAWaitOnAbort)
+{
+    std::atomic<bool> abort{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> result{true};
+    bool ran = false;
+    // The UI thread does not pump here, as when it is busy joining the worker.
+    std::thread worker([&] {
+        result = RunOnUIThreadAndWait([&] { ran = true; }, &abort);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    abort = true;
+    worker.join(); // would hang forever if the helper kept waiting
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(result.load());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran); // the dropped task never runs later
+
+    AppClosing = true;
+    std::thread closing([&] { result = RunOnUIThreadAndWait([&] { ran = true; }); });
+    closing.join();
+    AppClosing = false;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.load());
+    EXPECT_FALSE(ran);
+}
+
+} // namespace
+} // namespace tavrio

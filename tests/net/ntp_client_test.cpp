@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/globals.h"
+#include "common/ntp_client.h"
+#include "common/sntp_client.h"
+#include "net_test_support.h"
+
+namespace tavrio {
+namespace {
+
+TEST(SntpOffsetTest, FourTimeStampsGiveOffsetAndRoundTrip)
+{
+    struct Case {
+        const char *name;
+        double t1, t2, t3, t4;
+        double offset, roundTrip;
+    };
+    const Case cases[] = {
+        {"clocks agree", 100.0, 100.1, 100.1, 100.2, 0.0, 0.2},
+        {"server ahead 5 s", 100.0, 105.1, 105.1, 100.2, 5.0, 0.2},
+        {"server behind 0.25 s", 100.0, 99.85, 99.86, 100.2, -0.245, 0.19},
+        {"slow server, no skew", 0.0, 0.5, 2.5, 3.0, 0.0, 1.0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(SntpClockOffset(c.t1, c.t2, c.t3, c.t4), c.offset, 1e-9) << c.name;
+        EXPECT_NEAR(SntpRoundTrip(c.t1, c.t2, c.t3, c.t4), c.roundTrip, 1e-9) << c.name;
+    }
+}
+
+TEST(SntpOffsetTest, NtpTimestampsRoundTrip)
+{
+    const double seconds = 3913056000.25; // 2024-01-01 00:00:00.25 UTC
+    EXPECT_NEAR(NtpTimestampToSeconds(SecondsToNtpTimestamp(seconds)), seconds, 1e-6);
+    EXPECT_EQ(SecondsToNtpTimestamp(seconds) >> 32, 3913056000u);
+}
+
+TEST(SntpExchangeTest, LoopbackServerWithKnownOffset)
+{
+    for (const double offset : {3.5, -0.25}) {
+        test::TSntpTestServer server(offset, false);
+        const TSntpResult result = SntpExchange(QStringLiteral("127.0.0.1"), server.Port(), 2000);
+        ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+        EXPECT_NEAR(result.OffsetSeconds, offset, 0.005);
+    }
+}
+
+TEST(SntpExchangeTest, FailuresCarryAReason)
+{
+    test::TSntpTestServer silent(0.0, true);
+    struct Case {
+        const char *name;
+        QString host;
+        int port;
+    };
+    const Case cases[] = {
+        {"silent server", QStringLiteral("127.0.0.1"), silent.Port()},
+        {"empty host", QString(), 123},
+        {"unknown host", QStringLiteral("no-such-host.invalid"), 123},
+        {"port out of range", QStringLiteral("127.0.0.1"), 70000},
+    };
+    for (const Case &c : cases) {
+        const TSntpResult result = SntpExchange(c.host, c.port, 300);
+        EXPECT_FALSE(result.Ok) << c.name;
+        EXPECT_FALSE(result.Error.isEmpty()) << c.name;
+    }
+    EXPECT_EQ(silent.RequestCount(), 1);
+}
+
+class NtpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseSystemClock();
+        TimeOffset = 0.0;
+        NTPSynced = false;
+        IsDebugMode = true;
+    }
+    void TearDown() override
+    {
+        UseSystemClock();
+        TimeOffset = 0.0;
+        NTPSynced = false;
+        IsDebugMode = false;
+    }
+
+    test::TScopedAppFolder m_folder;
+};
+
+TEST_F(NtpClientTest, ExchangeWithLoopbackServerSetsTheOffset)
+{
+    test::TSntpTestServer server(2.5, false);
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), server.Port(), false};
+        },
+        {});
+    client.DoNow();
+    EXPECT_TRUE(NTPSynced.load());
+    EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 2.5, 0.005);
+    EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioDebug.log"))
+                    .contains(QStringLiteral("Time Lag: 2.5")));
+    EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioNetError.log")).isEmpty());
+}
+
+TEST_F(NtpClientTest, SilentServerLeavesTheClockAndLogsOneNetError)
+{
+    test::TSntpTestServer silent(0.0, true);
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
+        },
+        {});
+    client.SetReceiveTimeOut(300);
+    client.DoNow();
+    EXPECT_FALSE(NTPSynced.load());
+    EXPECT_EQ(TimeOffset.load(), 0.0);
+    const QStringList lines = m_folder.LogText(QStringLiteral("TavrioNetError.log"))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("-TNTPClient.DoNow:")))
+        << lines.first().toStdString();
+}
+
+TEST_F(NtpClientTest, TimeLagIsLoggedWithoutSign)
+{
+    test::TSntpTestServer server(-0.25, false);
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), server.Port(), false};
+        },
+        {});
+    client.DoNow();
+    const QString debug = m_folder.LogText(QStringLiteral("TavrioDebug.log"));
+    // The exchange on loopback measures -0.25 s within a millisecond or two.
+    EXPECT_TRUE(debug.contains(QStringLiteral("Time Lag: 0.24"))
+        || debug.contains(QStringLiteral("Time Lag: 0.25")))
+        << debug.toStdString();
+    EXPECT_TRUE(debug.endsWith(QStringLiteral(" sec\r\n")));
+}
+
+TEST_F(NtpClientTest, ScheduleIsDenseAfterStartThenEvery1800Seconds)
+{
+    const TDateTime start = EncodeDateTime(2024, 5, 1, 12, 0, 0);
+    UseManualClock(start);
+    TNTPClient client([] { return TNtpSettings{}; }, {});
+    // The constructor has taken the first step: 15 s ahead, count 1.
+    EXPECT_EQ(client.Count(), 1);
+    EXPECT_EQ(MilliSecondsBetween(start, client.NextTime()), 15000);
+    const int expectedGaps[] = {30, 180, 600, 1800, 1800, 1800};
+    for (const int gap : expectedGaps) {
+        client.SetNextTime();
+        EXPECT_EQ(MilliSecondsBetween(start, client.NextTime()), gap * 1000LL);
+    }
+}
+
+TEST_F(NtpClientTest, UtcEnabledCarriesTheZoneDifference)
+{
+    test::TSntpTestServer server(1.0, false);
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), server.Port(), true};
+        },
+        {});
+    client.DoNow();
+    const double zoneDays = -LocalUtcOffsetDays() + 9.0 / 24.0;
+    const bool onJapanTime = std::abs(zoneDays) < 1e-9;
+    EXPECT_EQ(client.UTCEnabled(), !onJapanTime);
+    // Local time plus the offset is UTC+9 plus the measured second.
+    EXPECT_NEAR((TimeOffset.load() - (onJapanTime ? 0.0 : zoneDays)) * kSecondsPerDay, 1.0, 0.005);
+}
+
+TEST_F(NtpClientTest, ClockTurnsBoldAfterTheFirstAttemptEvenAFailedOne)
+{
+    test::TSntpTestServer silent(0.0, true);
+    QString text;
+    bool bold = true;
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
+        },
+        [&](const QString &t, bool b) {
+            text = t;
+            bold = b;
+        });
+    client.SetReceiveTimeOut(100);
+    ASSERT_TRUE(client.Step()); // on the UI thread: not due yet, the display runs directly
+    EXPECT_EQ(text, QStringLiteral("12:00:00"));
+    EXPECT_FALSE(bold);
+    AdvanceManualClock(15);
+    ASSERT_TRUE(client.Step());
+    EXPECT_EQ(text, QStringLiteral("12:00:15"));
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(client.Count(), 2);
+    EXPECT_EQ(silent.RequestCount(), 1);
+}
+
+TEST_F(NtpClientTest, StopDoesNotWaitOutAnExchangeInFlight)
+{
+    test::TSntpTestServer silent(0.0, true);
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+    int shown = 0;
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
+        },
+        [&](const QString &, bool) { ++shown; });
+    AdvanceManualClock(20); // the first exchange is due at once
+    client.Start();
+    ASSERT_TRUE(test::PumpUntil([&] { return silent.RequestCount() == 1; }));
+    client.Stop(); // returns well before the 8-second receive time-out
+    EXPECT_FALSE(NTPSynced.load());
+    // An abandoned exchange is no network error.
+    EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioNetError.log")).isEmpty());
+}
+
+} // namespace
+} // namespace tavrio
