@@ -23,7 +23,7 @@ int DaysInMonth(int year, int month)
 }
 
 // Days from 0001-01-01 to the given date (proleptic Gregorian).
-qint64 DaysFromCivil(int y, int m, int d)
+constexpr qint64 DaysFromCivil(int y, int m, int d)
 {
     // Howard Hinnant's algorithm, shifted so that 1970-01-01 is 0.
     y -= m <= 2 ? 1 : 0;
@@ -47,7 +47,7 @@ void CivilFromDays(qint64 z, int &y, int &m, int &d)
     y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
-const qint64 kEpochOffsetDays = DaysFromCivil(1899, 12, 30); // relative to 1970-01-01
+constexpr qint64 kEpochOffsetDays = DaysFromCivil(1899, 12, 30); // relative to 1970-01-01
 
 std::atomic<bool> g_manual{false};
 std::atomic<double> g_manualNow{0.0};
@@ -116,6 +116,11 @@ TDateTime IncMilliSecond(TDateTime value, qint64 ms)
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
     return std::llround((b - a) * kMsPerDay);
+}
+
+qint64 SecondsBetween(TDateTime a, TDateTime b)
+{
+    return std::llabs(MilliSecondsBetween(a, b)) / 1000;
 }
 
 TDateTime TruncToSecond(TDateTime value)

@@ -42,6 +42,9 @@ TDateTime IncSecond(TDateTime value, double seconds);
 TDateTime IncMilliSecond(TDateTime value, qint64 ms);
 // Whole milliseconds between two times (b - a), rounded to the nearest.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
+// Whole seconds between two times, either order, truncated: counted from the rounded
+// milliseconds, so that 20 s stored as 19.9999999 s still counts as 20.
+qint64 SecondsBetween(TDateTime a, TDateTime b);
 
 // The same moment with the milliseconds removed.
 TDateTime TruncToSecond(TDateTime value);

@@ -1,0 +1,48 @@
+#include "monitor/eew_notification.h"
+
+#include <exception>
+
+#include "common/log.h"
+#include "common/number_format.h"
+#include "common/push_sender.h"
+#include "monitor/eew_records.h"
+#include "settings/options.h"
+
+namespace tavrio {
+
+TEEWNotification BuildEEWNotification(const QString &titleTemplate, const QString &bodyTemplate,
+    bool toTopic, const QString &toDeviceToken, const TEEWRec &report, TDateTime now)
+{
+    TEEWNotification n;
+    n.Title = ReplaceFirstNoCase(
+        titleTemplate, QStringLiteral("%Time%"), FormatDateTime(u"hh:nn:ss", now));
+    n.Body = ReplaceFirstNoCase(
+        bodyTemplate, QStringLiteral("%Magnitude%"), FormatFixed(report.Magnitude, 2, 1));
+    n.Body = ReplaceFirstNoCase(n.Body, QStringLiteral("%Epicenter%"), report.EpicenterName);
+    n.Body = ReplaceFirstNoCase(n.Body, QStringLiteral("%Depth%"), report.Depth);
+    if (!toTopic && !toDeviceToken.isEmpty())
+        n.Token = toDeviceToken;
+    return n;
+}
+
+void SendEEWNotification(const TEEWRec &report)
+{
+    try {
+        if (!Options)
+            return;
+        auto &s = Options->Notification();
+        if (!s.SendEnabled() || s.ServerKey().isEmpty())
+            return;
+        const TEEWNotification n = BuildEEWNotification(
+            s.Title(), s.Body(), s.ToTopic(), s.ToDeviceToken(), report, CorrectedNow());
+        SendFcmMessage(
+            n.Token, n.Title, n.Body, QString(), [](const QString &answer, int /*status*/) {
+                AddLog(ltInfo, QStringLiteral("Notification: Success"));
+                AddLog(ltMessage, answer);
+            });
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.oNotification"), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace tavrio

@@ -1,0 +1,406 @@
+#include "monitor/kyoshin_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <QPainter>
+
+#include "common/date_time.h"
+#include "common/geodesy.h"
+#include "common/globals.h"
+#include "common/log.h"
+#include "common/number_format.h"
+#include "maps/map_layer.h"
+#include "monitor/eew_overlay.h"
+#include "monitor/eew_notification.h"
+#include "monitor/eew_records.h"
+#include "monitor/feed_acquisition.h"
+#include "monitor/frame_renderer.h"
+#include "monitor/intensity_renderer.h"
+#include "monitor/monitor_settings.h"
+#include "monitor/monitor_view.h"
+#include "monitor/realtime_decoder.h"
+#include "monitor/site_tables.h"
+#include "settings/last_applied_options.h"
+#include "settings/options.h"
+#include "training/training_queue.h"
+
+namespace tavrio {
+
+namespace {
+
+constexpr int kLayerWidth = 960;
+constexpr int kLayerHeight = 970;
+// A report counts as new again once this long has passed since it was first seen.
+constexpr qint64 kReportMemorySeconds = 200;
+
+QString ExceptionText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+class TKyoshinLayer::Impl {
+public:
+    Impl(TKyoshinLayer &owner, IMonitorView &view, std::shared_ptr<TRequestQueue> requests,
+        std::shared_ptr<TResponseQueue> responses);
+    ~Impl();
+
+    void OnTimer();
+    void ResponseReceiver(TResponseRec &response);
+    bool CheckIsNewReport(TEEWRec &rec);
+    void UpdateMainForm(TResponseRec &response, int index);
+    void ApplySettingsChanges();
+    void PruneReportList();
+    void DoNotification(const TEEWRec &top);
+
+    TKyoshinLayer &q;
+    IMonitorView &view;
+    std::shared_ptr<TRequestQueue> requestQueue;
+    std::shared_ptr<TResponseQueue> responseQueue;
+    std::shared_ptr<TTrainingQueue> trainingQueue;
+
+    QTimer FTimer;
+    QImage FBitmap;
+    TIntensityRenderer intensity;
+    TEEWOverlay overlay;
+    TShindoPanelModel panel;
+    std::vector<TIDRec> FReportList;
+    float FDistanceBetween = 0.0f;
+    float FEstShindo = 0.0f;
+    QString FScreenshotEEW;
+    TSiteTables tables;
+    std::unique_ptr<TFeedAcquisition> acquisition;
+};
+
+TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
+    std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses)
+    : q(owner)
+    , view(v)
+    , requestQueue(std::move(requests))
+    , responseQueue(std::move(responses))
+    , trainingQueue(EnsureTrainingQueue())
+{
+    FTimer.setInterval(100);
+    FTimer.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&FTimer, &QTimer::timeout, &q, [this] { OnTimer(); });
+
+    FBitmap = QImage(kLayerWidth, kLayerHeight, QImage::Format_ARGB32_Premultiplied);
+    FBitmap.fill(Qt::transparent);
+    intensity.InitSpotBitmaps(SpotSettingsFromOptions().SpotSize);
+    intensity.DrawScalePanel();
+    view.SetScaleBitmap(intensity.FScaleBitmap);
+    intensity.InitShindoImages();
+
+    try {
+        tables.LoadAreaCodeList();
+        tables.LoadSiteList(CurrentLocation.PointF);
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.Create"), ExceptionText(e));
+    }
+    MapPosIndex = kMapPosMiddle;
+    MapRect = MapPosRects[kMapPosMiddle];
+    q.MapPositionChanged = false;
+
+    // The decoder reads the tables without locks: publish them before any fetch thread
+    // starts; they are withdrawn only after the threads are joined.
+    ActiveSiteTables.store(&tables);
+    const TSiteTables *published = &tables;
+    const TFeedNetSettings net = FeedNetSettingsFromOptions();
+    const int threads = Options ? Options->NetAccess().HTTPThreadCount() : 4;
+    const int delay = Options ? Options->KyoshinBasic().AccessDelay() : 2000;
+    acquisition
+        = std::make_unique<TFeedAcquisition>(threads, delay, net, requestQueue, responseQueue,
+            [published](const QString &text) { return DecodeRealTimeData(text, *published); });
+    acquisition->Start();
+}
+
+TKyoshinLayer::Impl::~Impl()
+{
+    FTimer.stop();
+    acquisition.reset(); // stops and joins the scheduler and every fetch thread
+    const TSiteTables *expected = &tables;
+    ActiveSiteTables.compare_exchange_strong(expected, nullptr);
+}
+
+void TKyoshinLayer::Impl::ApplySettingsChanges()
+{
+    if (LastAppliedOptions.isEmpty() || !Options)
+        return;
+    const QString section = LastAppliedOptions;
+    auto is = [&section](
+                  const QString &name) { return section.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(QStringLiteral("NetAccess"))) {
+        LastAppliedOptions.clear();
+        acquisition->ApplyNetSettings(
+            FeedNetSettingsFromOptions(), Options->KyoshinBasic().AccessDelay());
+    } else if (is(QStringLiteral("KyoshinBasic"))) {
+        LastAppliedOptions.clear();
+        intensity.InitSpotBitmaps(SpotSettingsFromOptions().SpotSize);
+    } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
+        LastAppliedOptions.clear();
+        view.RedrawMap();
+    }
+}
+
+void TKyoshinLayer::Impl::PruneReportList()
+{
+    const TDateTime now = CorrectedNow();
+    for (auto it = FReportList.end(); it != FReportList.begin();) {
+        --it;
+        const qint64 age = SecondsBetween(it->DateTime, now);
+        if (age > kReportMemorySeconds || it->ID.isEmpty())
+            it = FReportList.erase(it);
+    }
+}
+
+void TKyoshinLayer::Impl::OnTimer()
+{
+    if (AppClosing.load() || !MonitorRunning.load())
+        return;
+    FTimer.stop();
+    std::unique_ptr<TResponseRec> response;
+    try {
+        if (NewSiteConfigFound.load() && !NewSiteConfigHandled.load()) {
+            NewSiteConfigHandled.store(true);
+            view.GotoPageOf(piMakeSiteList);
+        } else {
+            ApplySettingsChanges();
+            // Only the newest response counts; older ones are dropped unseen.
+            while (ItemCount(responseQueue.get()) > 1)
+                PopItem(responseQueue.get());
+            response = PopItem(responseQueue.get());
+            if (!AppClosing.load()) {
+                if (response && response->ResponseCode == 200) {
+                    ResponseReceiver(*response);
+                    if (!FScreenshotEEW.isEmpty())
+                        SaveEEWScreenshot(view.ScreenShotForm(), FScreenshotEEW);
+                }
+                if (response)
+                    FreeResponseRecData(*response);
+                response.reset();
+                if (!AppClosing.load())
+                    PruneReportList();
+            }
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.OnTimer"), ExceptionText(e));
+    }
+    response.reset();
+    if (!AppClosing.load())
+        FTimer.start();
+}
+
+void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
+{
+    int step = 0;
+    try {
+        TKyoshinRec *frame = response.KyoshinRec.get();
+        if (!frame)
+            return;
+        FScreenshotEEW.clear();
+        DrawBaseToLayer(FBitmap, JapanMapBitmap);
+        if (Options && Options->Location().DrawOnMap())
+            overlay.DrawUserLocation(
+                FBitmap, CurrentLocation.PointXY, Options->Location().MarkerType());
+
+        step = 1;
+        if (!frame->RealShindo.empty()) {
+            panel = TShindoPanelModel{};
+            intensity.DrawRealShindo(FBitmap, *frame, tables.AreaCodeList(),
+                static_cast<int>(tables.SiteList().size()), SpotSettingsFromOptions(), panel);
+            view.SetShindoPanel(panel);
+        }
+
+        step = 2;
+        // A training report shows only while no real report is present.
+        while (ItemCount(trainingQueue.get()) > 1)
+            PopItem(trainingQueue.get());
+        if (auto training = PopItem(trainingQueue.get())) {
+            if (frame->EEWList.empty()) {
+                training->IsTraining = true;
+                frame->EEWList.push_back(std::move(training));
+            }
+        }
+
+        step = 3;
+        bool newEpisode = false;
+        if (frame->EEWList.empty() && EEWMode) {
+            EEWMode = false;
+            MapPosIndex = kMapPosMiddle;
+            MapRect = MapPosRects[kMapPosMiddle];
+            q.MapPositionChanged = true;
+            view.SetSubPanel(JmaListInSubPanel.load() ? spJmaList : spNone);
+        } else if (!frame->EEWList.empty() && !EEWMode) {
+            EEWMode = true;
+            FEstShindo = 0.0f;
+            newEpisode = true;
+            view.SetSubPanel(spEEW);
+        }
+
+        step = 4;
+        if (EEWMode) {
+            const TOverlaySettings overlaySettings = OverlaySettingsFromOptions();
+            overlay.DrawREEWInfo(FBitmap, *frame, overlaySettings);
+            auto &list = frame->EEWList;
+            if (list.size() > 1)
+                std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+                    if (a->MaxShindoSingle != b->MaxShindoSingle)
+                        return a->MaxShindoSingle > b->MaxShindoSingle;
+                    return a->Magnitude > b->Magnitude;
+                });
+            const bool countDown = Options ? Options->InfoPanel().CountDownEnabled() : true;
+            const bool estEnabled = Options ? Options->InfoPanel().EstShindoEnabled() : true;
+            for (size_t i = 0; i < list.size(); ++i) {
+                TEEWRec &rec = *list[i];
+                rec.IsNewReport = CheckIsNewReport(rec);
+                if (i != 0)
+                    continue;
+                if (rec.IsNewReport) {
+                    if (Options && Options->EEW().Screenshot())
+                        FScreenshotEEW = rec.ReportID + u'_' + QString::number(rec.ReportNo);
+                    q.RecalcMapRect(rec.Epicenter);
+                    if (estEnabled) {
+                        FEstShindo = GetShindo(rec.Epicenter, rec.Magnitude, rec.DepthInt,
+                            CurrentLocation.PointF, CurrentLocation.AmpFactor);
+                        rec.EstShindo = FEstShindo;
+                    }
+                    FDistanceBetween = GetHubenyDistance(rec.Epicenter, CurrentLocation.PointF);
+                    if (newEpisode)
+                        DoNotification(rec);
+                }
+                if (estEnabled)
+                    rec.EstShindo = FEstShindo;
+                if (!countDown) {
+                    rec.ArrivalTime = -1.0;
+                } else if (FDistanceBetween >= rec.SWaveRadius) {
+                    // The S wave is taken to travel at a constant speed since the origin,
+                    // re-estimated from the feed's radius every second. Without a radius
+                    // or a whole second of travel there is no speed yet: unknown.
+                    const qint64 elapsed = SecondsBetween(rec.OriginTime, CorrectedNow());
+                    if (rec.SWaveRadius <= 0.0f || elapsed < 1) {
+                        rec.ArrivalTime = -1.0;
+                    } else {
+                        const double speed = rec.SWaveRadius / static_cast<double>(elapsed);
+                        rec.ArrivalTime
+                            = IncSecond(rec.OriginTime, RoundToInt(FDistanceBetween / speed));
+                    }
+                } else {
+                    rec.ArrivalTime = 0.0;
+                }
+            }
+        }
+        if (!EEWMode && MapPosIndex == kMapPosMiddle)
+            overlay.MakeFrame(FBitmap);
+
+        step = 5;
+        UpdateMainForm(response, 0);
+
+        step = 6;
+        if (EEWMode) {
+            const bool addToLog = Options && Options->EEW().AddToLog();
+            for (const auto &rec : frame->EEWList) {
+                if (rec->IsNewReport && addToLog)
+                    AddToEEWLog(*rec);
+                AppendEEWDebugLine(*rec);
+                step = 7;
+            }
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(
+            QStringLiteral("TKyoshinLayer.ResponseReceiver(%1)").arg(step), ExceptionText(e));
+    }
+}
+
+bool TKyoshinLayer::Impl::CheckIsNewReport(TEEWRec &rec)
+{
+    try {
+        for (auto it = FReportList.rbegin(); it != FReportList.rend(); ++it)
+            if (it->ID == rec.ReportID && it->ReportNo == rec.ReportNo)
+                return false;
+        rec.IsNewReport = true;
+        FReportList.push_back(TIDRec{CorrectedNow(), rec.ReportID, rec.ReportNo});
+        return true;
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.CheckIsNewReport"), ExceptionText(e));
+        return false;
+    }
+}
+
+void TKyoshinLayer::Impl::UpdateMainForm(TResponseRec &response, int index)
+{
+    try {
+        if (q.MapPositionChanged) {
+            MapRect
+                = MapPosRects[static_cast<size_t>(std::clamp(MapPosIndex, 0, kMapPosCount - 1))];
+            view.SetPanelPos();
+            q.MapPositionChanged = false;
+        }
+        TFrameRenderInput input;
+        input.Layer = &FBitmap;
+        input.MapRect = MapRect;
+        input.EEWMode = EEWMode;
+        input.MapPosIndex = MapPosIndex;
+        input.FrameBitmap = &overlay.FFrameBitmap;
+        input.InfoPanelSize = view.InfoPanelSize();
+        RenderDisplayBitmap(view.DisplayBitmap(), input);
+        view.RepaintMap();
+        if (AppClosing.load())
+            return;
+        const TKyoshinRec *frame = response.KyoshinRec.get();
+        if (!frame)
+            return;
+        view.SetKyoshinLabels(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", frame->KyoshinDateTime),
+            view.KyoshinIndexName());
+        if (EEWMode) {
+            const TEEWRec *rec = index >= 0 && index < static_cast<int>(frame->EEWList.size())
+                ? frame->EEWList[static_cast<size_t>(index)].get()
+                : nullptr;
+            view.SetEEWInfoPanel(frame->UserSiteRec, rec);
+        } else {
+            view.SetJmaCurrentLocation(frame->UserSiteRec);
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.UpdateMainForm"), ExceptionText(e));
+    }
+}
+
+void TKyoshinLayer::Impl::DoNotification(const TEEWRec &top)
+{
+    SendEEWNotification(top);
+}
+
+TKyoshinLayer::TKyoshinLayer(IMonitorView &view, std::shared_ptr<TRequestQueue> requestQueue,
+    std::shared_ptr<TResponseQueue> responseQueue, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>(*this, view, std::move(requestQueue), std::move(responseQueue)))
+{
+}
+
+TKyoshinLayer::~TKyoshinLayer() = default;
+
+void TKyoshinLayer::Start()
+{
+    MonitorRunning.store(true);
+    d->FTimer.start();
+}
+
+void TKyoshinLayer::RecalcMapRect(TPointF point)
+{
+    MapPositionChanged = false;
+    const int position = MapPosOfPoint(point);
+    MapRect = MapPosRects[static_cast<size_t>(position)];
+    if (position != MapPosIndex) {
+        MapPosIndex = position;
+        MapPositionChanged = true;
+    }
+}
+
+void TKyoshinLayer::OnTimer()
+{
+    d->OnTimer();
+}
+
+} // namespace tavrio

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/geodesy.h"
+#include "common/globals.h"
+#include "monitor/kyoshin_layer.h"
+#include "monitor/realtime_decoder.h"
+#include "recording_view.h"
+#include "settings/options.h"
+#include "test_support.h"
+#include "training/training_queue.h"
+
+using namespace tavrio;
+
+namespace {
+
+const TDateTime kNow = EncodeDateTime(2024, 1, 1, 16, 10, 30);
+
+// A monitor on real tables and settings in a temporary program folder. The window is
+// "hidden" so the fetch threads take requests without fetching: every frame comes from
+// the test through the response queue.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedFolder = AppFolder;
+        AppFolder = m_dir.path();
+        AppClosing = false;
+        FormVisible = false;
+        EEWMode = false;
+        MapPosIndex = kMapPosMiddle;
+        MapRect = MapPosRects[kMapPosMiddle];
+        NewSiteConfigFound = false;
+        NewSiteConfigHandled = false;
+        UseManualClock(kNow);
+        m_options = std::make_unique<TOptions>(m_dir.filePath(QStringLiteral("Tavrio.ini")));
+        Options = m_options.get();
+        CurrentLocation = {};
+        CurrentLocation.PointF = {139.69f, 35.69f}; // Tokyo
+        CurrentLocation.PointXY = LatLonToMapXY(CurrentLocation.PointF);
+        CurrentLocation.AmpFactor = 1.0f;
+        m_requests = std::make_shared<TRequestQueue>();
+        m_responses = std::make_shared<TResponseQueue>();
+    }
+    void TearDown() override
+    {
+        m_engine.reset();
+        Options = nullptr;
+        m_options.reset();
+        while (PopItem(TrainingQueue.get())) { }
+        FormVisible = true;
+        MonitorRunning = true;
+        UseSystemClock();
+        AppFolder = m_savedFolder;
+    }
+
+    TKyoshinLayer &Engine()
+    {
+        if (!m_engine) {
+            m_engine = std::make_unique<TKyoshinLayer>(m_view, m_requests, m_responses);
+            MonitorRunning = true;
+        }
+        return *m_engine;
+    }
+
+    // A frame with the given reports and no site values.
+    void Push(std::vector<TEEWRec> reports, TDateTime dataTime = kNow)
+    {
+        auto frame = std::make_unique<TKyoshinRec>();
+        InitKyoshinRec(*frame, dataTime);
+        frame->KyoshinDateTime = dataTime;
+        for (auto &r : reports)
+            frame->EEWList.push_back(std::make_unique<TEEWRec>(r));
+        auto response = std::make_unique<TResponseRec>();
+        InitResponseRec(*response, std::move(frame), dataTime, 200);
+        PushItem(m_responses.get(), std::move(response));
+    }
+
+    static TEEWRec Report(const QString &id, int no, TPointF epicenter = {139.0f, 35.0f})
+    {
+        TEEWRec r;
+        InitEEWRec(r, id);
+        r.ReportNo = no;
+        r.Epicenter = epicenter;
+        r.EpicenterXY = LatLonToMapXY(epicenter);
+        r.OriginTime = IncSecond(kNow, -20);
+        r.ReportTime = IncSecond(kNow, -5);
+        r.Magnitude = 5.0f;
+        r.MaxShindo = QStringLiteral("4");
+        r.MaxShindoSingle = 4.0f;
+        r.Depth = QStringLiteral("10km");
+        r.DepthInt = 10;
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_savedFolder;
+    std::unique_ptr<TOptions> m_options;
+    std::shared_ptr<TRequestQueue> m_requests;
+    std::shared_ptr<TResponseQueue> m_responses;
+    test::TRecordingView m_view;
+    std::unique_ptr<TKyoshinLayer> m_engine;
+};
+
+} // namespace
+
+TEST_F(EngineTest, OnlyTheNewestQueuedResponseIsProcessed)
+{
+    Engine();
+    Push({}, EncodeDateTime(2024, 1, 1, 16, 10, 28));
+    Push({}, EncodeDateTime(2024, 1, 1, 16, 10, 29));
+    Engine().OnTimer();
+    ASSERT_EQ(m_view.dateLabels.size(), 1u);
+    EXPECT_EQ(m_view.dateLabels[0], QStringLiteral("2024-01-01 16:10:29"));
+    EXPECT_EQ(ItemCount(m_responses.get()), 0);
+    EXPECT_EQ(m_view.indexLabel, QStringLiteral("地表リアルタイム震度"));
+}
+
+TEST_F(EngineTest, EEWModeFollowsTheFrames)
+{
+    Engine();
+    Push({});
+    Engine().OnTimer();
+    EXPECT_FALSE(EEWMode);
+    EXPECT_TRUE(m_view.subPanels.empty()); // a quiet frame changes only the picture
+
+    Push({Report(QStringLiteral("A"), 1, {145.0f, 45.0f})});
+    Engine().OnTimer();
+    EXPECT_TRUE(EEWMode);
+    ASSERT_EQ(m_view.subPanels.size(), 1u);
+    EXPECT_EQ(m_view.subPanels.back(), spEEW);
+    EXPECT_EQ(MapPosIndex, 2); // moved to the epicentre
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_EQ(m_view.eewPanel->ReportID, QStringLiteral("A"));
+
+    Push({});
+    Engine().OnTimer();
+    EXPECT_FALSE(EEWMode);
+    EXPECT_EQ(m_view.subPanels.back(), spJmaList);
+    EXPECT_EQ(MapPosIndex, kMapPosMiddle);
+    EXPECT_EQ(MapRect, MapPosRects[kMapPosMiddle]);
+}
+
+TEST_F(EngineTest, AReportIsNewOnceUntilTwoHundredSecondsPass)
+{
+    Engine();
+    auto isNew = [&] {
+        Engine().OnTimer();
+        return m_view.eewPanel.has_value() && m_view.eewPanel->IsNewReport;
+    };
+    Push({Report(QStringLiteral("A"), 1)});
+    EXPECT_TRUE(isNew());
+    for (int i = 0; i < 5; ++i) {
+        AdvanceManualClock(1);
+        Push({Report(QStringLiteral("A"), 1)});
+        EXPECT_FALSE(isNew());
+    }
+    Push({Report(QStringLiteral("A"), 2)});
+    EXPECT_TRUE(isNew()); // a new number of the same event
+    AdvanceManualClock(201);
+    Push({Report(QStringLiteral("A"), 2)});
+    Engine().OnTimer(); // this tick prunes the memory after processing
+    Push({Report(QStringLiteral("A"), 2)});
+    EXPECT_TRUE(isNew());
+}
+
+TEST_F(EngineTest, MapPositionOfAPoint)
+{
+    const struct {
+        TPointF point;
+        int position;
+    } cases[] = {{{140.0f, 35.0f}, 4}, {{145.0f, 45.0f}, 2}, {{110.0f, 35.0f}, 4},
+        {{130.0f, 45.0f}, 0}, {{125.0f, 25.0f}, 6}};
+    for (const auto &c : cases) {
+        Engine().RecalcMapRect(c.point);
+        EXPECT_EQ(MapPosIndex, c.position) << c.point.X << "," << c.point.Y;
+        EXPECT_EQ(MapRect, MapPosRects[static_cast<size_t>(c.position)]);
+    }
+}
+
+TEST_F(EngineTest, ArrivalOfTheSWave)
+{
+    Engine();
+    // The S wave has gone half way in 20 s: it reaches the user 40 s after the origin.
+    TEEWRec r = Report(QStringLiteral("A"), 1, {139.69f, 36.77f});
+    const float distance = GetHubenyDistance(r.Epicenter, CurrentLocation.PointF);
+    r.SWaveRadius = distance / 2;
+    Push({r});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(r.OriginTime, 40), 1e-9);
+
+    // Passed the user: 0.
+    r.SWaveRadius = distance + 1;
+    Push({r});
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.eewPanel->ArrivalTime, 0.0);
+
+    // No radius yet: unknown.
+    r.SWaveRadius = 0;
+    Push({r});
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
+
+    Options->InfoPanel().SetCountDownEnabled(false);
+    r.SWaveRadius = distance / 2;
+    Push({r});
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
+}
+
+TEST_F(EngineTest, TrainingReportsShowOnlyWithoutARealOne)
+{
+    Engine();
+    auto queue = EnsureTrainingQueue();
+    PushItem(queue.get(), std::make_unique<TEEWRec>(Report(QStringLiteral("T"), 1)));
+    Push({Report(QStringLiteral("REAL"), 1)});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_EQ(m_view.eewPanel->ReportID, QStringLiteral("REAL"));
+    EXPECT_EQ(ItemCount(queue.get()), 0); // taken and freed
+
+    PushItem(queue.get(), std::make_unique<TEEWRec>(Report(QStringLiteral("OLD"), 1)));
+    PushItem(queue.get(), std::make_unique<TEEWRec>(Report(QStringLiteral("T"), 2)));
+    Push({});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_EQ(m_view.eewPanel->ReportID, QStringLiteral("T")); // only the newest counts
+    EXPECT_TRUE(m_view.eewPanel->IsTraining);
+}
+
+TEST_F(EngineTest, ANewerSiteListOpensTheBuilderOnce)
+{
+    Engine();
+    NewSiteConfigFound = true;
+    Engine().OnTimer();
+    Engine().OnTimer();
+    ASSERT_EQ(m_view.pages.size(), 1u);
+    EXPECT_EQ(m_view.pages[0], piMakeSiteList);
+    EXPECT_TRUE(NewSiteConfigHandled);
+}
+
+TEST_F(EngineTest, EEWLogAndDebugLinesAndScreenshot)
+{
+    Options->EEW().SetAddToLog(true);
+    Options->EEW().SetScreenshot(true);
+    Engine();
+    for (int i = 0; i < 3; ++i) {
+        Push({Report(QStringLiteral("20240101161010"), 1)});
+        Engine().OnTimer();
+    }
+    Push({Report(QStringLiteral("20240101161010"), 2)});
+    Engine().OnTimer();
+    const QString folder = m_dir.filePath(QStringLiteral("EEW_Log"));
+    const QString log
+        = QString::fromUtf8(test::ReadFile(folder + QStringLiteral("/20240101161010.log")));
+    EXPECT_EQ(log.count(QStringLiteral("----\r\n")), 2); // one entry per new report
+    const QString debug = QString::fromUtf8(
+        test::ReadFile(folder + QStringLiteral("/Debug_EEW_20240101161010.log")));
+    EXPECT_EQ(debug.count(QStringLiteral("\r\n")), 4); // one line per processed second
+    EXPECT_TRUE(debug.startsWith(QStringLiteral("IsNewReport:1,2024-01-01 16:10:25-,1,1,")))
+        << debug.toStdString();
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Pictures/EEW_20240101161010_1.png"))));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Pictures/EEW_20240101161010_2.png"))));
+    EXPECT_EQ(m_view.screenshots, 2);
+}
+
+TEST_F(EngineTest, ClosingWithResponsesQueuedFreesThem)
+{
+    Engine();
+    for (int i = 0; i < 5; ++i)
+        Push({Report(QStringLiteral("A"), i + 1)});
+    AppClosing = true;
+    Engine().OnTimer();
+    m_engine.reset();
+    EXPECT_EQ(ItemCount(m_responses.get()), 5); // the window drains what is left
+    while (PopItem(m_responses.get())) { }
+}
