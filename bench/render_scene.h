@@ -217,6 +217,7 @@ struct Scene {
         input.MapPosIndex = pos;
         input.FrameBitmap = &overlay.FFrameBitmap;
         input.InfoPanelSize = QSizeF(160, 52);
+        input.Smooth = smooth;
         RenderDisplayBitmap(display, input);
     }
 
@@ -229,6 +230,7 @@ struct Scene {
     TSpotSettings spotSettings;
     TOverlaySettings overlaySettings;
     TShindoPanelModel panel;
+    bool smooth = true;
 };
 
 } // namespace tavrio::scene

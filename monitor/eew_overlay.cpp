@@ -185,28 +185,30 @@ void TEEWOverlay::MakeFrame(const QImage &layer)
         // The inset's lower right corner is cut along a slant from (300, 113) to about
         // (163, 289), leaving room for the panel beside it.
         const auto edge = [](int i) { return FrameWidth - (7 * (i - 113) + 5) / 9; };
-        for (int i = 0; i < FrameHeight; ++i) {
+        // Row i copies the layer's columns 40.. of row 680 + i up to `copy` columns, then
+        // `white` columns, then transparent.
+        const auto fillRow = [&](int i, int copy, int whiteCount) {
             auto *out = reinterpret_cast<quint32 *>(FFrameBitmap.scanLine(i));
             const int sy = FrameSourceY + i;
-            const quint32 *in = sy < layer.height()
-                ? reinterpret_cast<const quint32 *>(layer.constScanLine(sy))
-                : nullptr;
-            const auto source = [&](int j) {
-                const int sx = FrameSourceX + j;
-                return in && sx < layer.width() ? in[sx] : clear;
-            };
+            int copied = 0;
+            if (sy < layer.height() && FrameSourceX < layer.width()) {
+                copied = std::clamp(std::min(copy, layer.width() - FrameSourceX), 0, FrameWidth);
+                const auto *in = reinterpret_cast<const quint32 *>(layer.constScanLine(sy));
+                std::copy(in + FrameSourceX, in + FrameSourceX + copied, out);
+            }
+            std::fill(out + copied, out + std::max(copied, copy), clear);
+            const int whiteEnd = std::clamp(copy + whiteCount, copy, FrameWidth);
+            std::fill(out + copy, out + whiteEnd, white);
+            std::fill(out + whiteEnd, out + FrameWidth, clear);
+        };
+        for (int i = 0; i < FrameHeight; ++i) {
             if (i <= 112) {
-                for (int j = 0; j < FrameWidth - 1; ++j)
-                    out[j] = source(j);
-                out[FrameWidth - 1] = white;
+                fillRow(i, FrameWidth - 1, 1);
             } else if (i <= 288) {
                 const int c = edge(i);
-                for (int j = 0; j < FrameWidth; ++j)
-                    out[j] = j < c ? source(j) : j <= c + 1 ? white : clear;
+                fillRow(i, std::min(c, FrameWidth), 2);
             } else {
-                const int c = edge(i);
-                for (int j = 0; j < FrameWidth; ++j)
-                    out[j] = j <= c ? white : clear;
+                fillRow(i, 0, edge(i) + 1);
             }
         }
     } catch (const std::exception &e) {

@@ -143,6 +143,7 @@ void TIntensityRenderer::InitSpotBitmaps(int spotSize)
             painter.setBrush(QColor::fromRgba(SpotColors[k]));
             painter.drawEllipse(QRectF(0, 0, d, d));
             painter.end();
+            m_spotStamps[k] = MakeStamp(spot);
             FSpotBitmaps[k] = std::move(spot);
         }
         m_spotDiameter = d;
@@ -232,11 +233,64 @@ void TIntensityRenderer::BlendImage(QImage &target, const QImage &image, int x, 
     const int y1 = std::min(target.height(), y + image.height());
     if (x0 >= x1 || y0 >= y1)
         return;
+    uchar *bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
     for (int ty = y0; ty < y1; ++ty) {
         const auto *src = reinterpret_cast<const quint32 *>(image.constScanLine(ty - y)) - x;
-        auto *dst = reinterpret_cast<quint32 *>(target.scanLine(ty));
+        auto *dst = reinterpret_cast<quint32 *>(bits + ty * stride);
         for (int tx = x0; tx < x1; ++tx)
             dst[tx] = BlendPixel(dst[tx], src[tx]);
+    }
+}
+
+TIntensityRenderer::TSpotStamp TIntensityRenderer::MakeStamp(const QImage &spot)
+{
+    TSpotStamp stamp(spot.height());
+    for (int y = 0; y < spot.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(spot.constScanLine(y));
+        TSpotRow &row = stamp[y];
+        // The longest run of opaque pixels; on a disc there is at most one per row.
+        int bestStart = 0;
+        int bestEnd = 0;
+        for (int x = 0; x < spot.width();) {
+            if (line[x] >> 24 != 255) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < spot.width() && line[x] >> 24 == 255)
+                ++x;
+            if (x - start > bestEnd - bestStart) {
+                bestStart = start;
+                bestEnd = x;
+            }
+        }
+        row.SolidStart = bestStart;
+        row.SolidEnd = bestEnd;
+        for (int x = 0; x < spot.width(); ++x)
+            if ((x < bestStart || x >= bestEnd) && line[x] != 0)
+                row.Edge.emplace_back(x, line[x]);
+    }
+    return stamp;
+}
+
+void TIntensityRenderer::Stamp(
+    QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot, int x, int y)
+{
+    const int size = static_cast<int>(stamp.size());
+    if (x < 0 || y < 0 || x + size > layer.width() || y + size > layer.height()) {
+        BlendImage(layer, spot, x, y); // clipped at the layer's edge: the plain way
+        return;
+    }
+    // bits() once: scanLine() on a writable image checks for sharing on every call.
+    uchar *bits = layer.bits();
+    const qsizetype stride = layer.bytesPerLine();
+    for (int row = 0; row < size; ++row) {
+        auto *dst = reinterpret_cast<quint32 *>(bits + (y + row) * stride) + x;
+        const TSpotRow &r = stamp[row];
+        std::fill(dst + r.SolidStart, dst + r.SolidEnd, color);
+        for (const auto &[col, pixel] : r.Edge)
+            dst[col] = BlendPixel(dst[col], pixel);
     }
 }
 
@@ -258,7 +312,8 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
             if (site->Scale < settings.NoBlueSpot)
                 continue;
             // The spot lies up and to the left of the site by its whole diameter.
-            BlendImage(layer, FSpotBitmaps[SpotColorIndex(site->Scale)], site->MapXY.X - d,
+            const int k = SpotColorIndex(site->Scale);
+            Stamp(layer, m_spotStamps[k], SpotColors[k], FSpotBitmaps[k], site->MapXY.X - d,
                 site->MapXY.Y - d);
         }
 

@@ -83,6 +83,20 @@ public:
     std::array<QImage, 12> FShindoImageList; // 64 x 64
 
 private:
+    // A spot split per row into its solid run (one colour, filled) and the antialiased
+    // pixels around it (blended), so a thousand spots a second cost little more than
+    // their fills.
+    struct TSpotRow {
+        int SolidStart = 0;
+        int SolidEnd = 0; // exclusive
+        std::vector<std::pair<int, quint32>> Edge; // column, premultiplied pixel
+    };
+    using TSpotStamp = std::vector<TSpotRow>;
+    static TSpotStamp MakeStamp(const QImage &spot);
+    static void Stamp(
+        QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot, int x, int y);
+
+    std::array<TSpotStamp, 21> m_spotStamps;
     // The icons as drawn on the map (24 x 24), scaled once instead of per frame.
     std::array<QImage, 12> m_mapIcons;
     int m_spotDiameter = SpotSizes[2];
