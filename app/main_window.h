@@ -1,20 +1,168 @@
 #pragma once
 
+#include <map>
+#include <memory>
+
+#include <QImage>
 #include <QWidget>
+
+#include "app/page_items.h"
+#include "app/screenshot.h"
+#include "common/records.h"
+#include "common/thread_queue.h"
+#include "monitor/monitor_view.h"
+
+class QMenu;
+class QStackedWidget;
+class QTimer;
 
 namespace tavrio {
 
-// The narrow, frameless main window. Pages and panels arrive as their subsystems do.
-class TMainForm final : public QWidget {
+class TBusyWatchdog;
+class TDrawerWidget;
+class TEEWPanelForm;
+class TFileViewerPage;
+class TMapLayer;
+class TOptions;
+class TPageNavigator;
+class TQuitSignals;
+class TRealtimeMapWidget;
+class TTitleBarWidget;
+class TBusySpinner;
+
+// The narrow frameless main window: its own title bar, the page area with the realtime
+// map and the sub-panel under it, the drawer, the busy indicator. It owns the long-lived
+// objects and implements the window operations the monitor engine calls. UI thread.
+class TMainForm final : public QWidget, public IMonitorView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMainForm)
 
 public:
+    // FormCreate. Uses the global Options when one exists, else loads "Tavrio.ini".
     explicit TMainForm(QWidget *parent = nullptr);
+    // FormDestroy.
     ~TMainForm() override;
 
+    // IMonitorView
+    void SetSubPanel(TSubPanelItem item) override;
+    void GotoPageOf(TPageItems item) override;
+    void RedrawMap() override;
+    void SetPanelPos() override;
+    QImage &DisplayBitmap() override;
+    QSizeF InfoPanelSize() const override;
+    void RepaintMap() override;
+    void SetKyoshinLabels(const QString &dateTime, const QString &indexName) override;
+    QString KyoshinIndexName() const override;
+    void SetShindoPanel(const TShindoPanelModel &model) override;
+    void SetScaleBitmap(const QImage &scale) override;
+    void SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report) override;
+    void SetJmaCurrentLocation(const TSiteRec *site) override;
+    QImage ScreenShotForm() override;
+
+    // Pages and panels.
+    void GotoPage(QObject *sender);
+    void BackToHomePage(QObject *sender);
+    void SetKyoshinInfoPanel();
+    void SetShindoPanelStyle();
+    QString GetKyoshinIndexName() const;
+    void ComboBox2ClosePopup();
+    void ComboBox1ClosePopup();
+    void SpeedButton14Click();
+    void MapPosItemClick(int tag);
+    void AniIndicatorStart();
+    void AniIndicatorEnd();
+    void ForceAniIndicatorEnd(const QString &message = QString());
+    bool AniIndicatorVisible() const;
+    // Puts a page's content into its container and enables its drawer button.
+    void SetPageContent(TPageItems item, QWidget *content);
+    TPageItems CurrentPage() const;
+    void OpenDrawer();
+    void CloseDrawer();
+    bool DrawerOpen() const;
+
+    // Screenshots.
+    void ScreenshotNow();
+    void SpeedButton18Click();
+    QImage ScreenShotMap();
+    // The path of the last screenshot saved, empty when none was.
+    const QString &LastScreenShot() const { return m_lastScreenShot; }
+
+    // Application life cycle (AppEvent).
+    bool AppEvent(Qt::ApplicationState state);
+
+    TEEWPanelForm *EEWPanel() const { return m_eewPanel; }
+    TFileViewerPage *FileViewer() const { return m_fileViewer; }
+    TRealtimeMapWidget *Map() const { return m_map; }
+    bool ShownStepDone() const { return !ShownEnabled; }
+
+    // The step run once after the first paint.
+    void FormShown(const QString &message = QString());
+
+Q_SIGNALS:
+    // The shown step has run: the map and the panels are in place.
+    void formShown();
+
 protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildUi();
+    void FormShow();
+    void InitForm();
+    void FormActivate();
+    void FormPaint();
+    void SetAppInfo();
+    void StoreWindowPosition();
+    void FillCurrentLocation();
+    void LayoutOverlays();
+    void SetSubPanelPage(QWidget *page);
+    // Queues an action on the UI thread; see the .cpp for how it is scheduled.
+    bool QueueAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index);
+    void WithdrawAction(int index);
+
+    // Owned long-lived objects.
+    std::unique_ptr<TOptions> m_ownOptions;
+    std::unique_ptr<TMapLayer> FMapLayer;
+    std::shared_ptr<TThreadQueue<TRequestRec>> m_requestQueue;
+    std::shared_ptr<TThreadQueue<TResponseRec>> m_responseQueue;
+    std::unique_ptr<TPageNavigator> m_navigator;
+    std::unique_ptr<TBusyWatchdog> m_busy;
+    std::map<int, QTimer *> m_pendingActions;
+
+    // Widgets (owned by their parents).
+    TTitleBarWidget *m_titleBar = nullptr;
+    QWidget *m_body = nullptr;
+    QStackedWidget *TabControl1 = nullptr;
+    std::map<TPageItems, QWidget *> m_pages;
+    TRealtimeMapWidget *m_map = nullptr;
+    QStackedWidget *TabControl3 = nullptr;
+    QWidget *TabItem12 = nullptr;
+    QWidget *TabItem13 = nullptr;
+    QWidget *TabItem14 = nullptr;
+    TEEWPanelForm *m_eewPanel = nullptr;
+    TFileViewerPage *m_fileViewer = nullptr;
+    TDrawerWidget *m_drawer = nullptr;
+    QWidget *LayoutForPopupBase = nullptr;
+    TBusySpinner *AniIndicator1 = nullptr;
+    QMenu *Popup1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    TQuitSignals *m_quitSignals = nullptr;
+
+    bool FRepaintReady = false;
+    bool ShownEnabled = true;
+    bool m_showDone = false;
+    bool m_activateDone = false;
+    bool m_paintDone = false;
+    bool m_closing = false;
+    Qt::KeyboardModifiers FShift;
+    TScreenShotFlag FScreenShotFlag = ssNormal;
+    QString m_lastScreenShot;
+    QImage m_emptyBitmap;
 };
 
 } // namespace tavrio

@@ -1,0 +1,135 @@
+#include "app/realtime_map_widget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "monitor/intensity_renderer.h"
+
+namespace tavrio {
+
+TBufferPaintBox::TBufferPaintBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TBufferPaintBox::paintEvent(QPaintEvent *)
+{
+    if (!m_ready || m_buffer.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, width(), height()), m_buffer);
+}
+
+TRealtimeMapWidget::TRealtimeMapWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RealtimeMap"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PaintBox1 = new TBufferPaintBox(this);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    layout->addWidget(PaintBox1);
+
+    KyoshinInfoPanel = new QFrame(PaintBox1);
+    KyoshinInfoPanel->setObjectName(QStringLiteral("KyoshinInfoPanel"));
+    KyoshinInfoPanel->setStyleSheet(
+        QStringLiteral("#KyoshinInfoPanel { background: rgba(0, 0, 0, 128); }"));
+    KyoshinDateTime = new QLabel(KyoshinInfoPanel);
+    KyoshinDateTime->setObjectName(QStringLiteral("KyoshinDateTime"));
+    KyoshinIndexStr = new QLabel(KyoshinInfoPanel);
+    KyoshinIndexStr->setObjectName(QStringLiteral("KyoshinIndexStr"));
+
+    ShindoListBase = new QFrame(PaintBox1);
+    ShindoListBase->setObjectName(QStringLiteral("ShindoListBase"));
+    auto *listLayout = new QVBoxLayout(ShindoListBase);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    Rectangle14 = new QFrame(ShindoListBase);
+    Rectangle14->setObjectName(QStringLiteral("Rectangle14"));
+    Rectangle14->setFixedHeight(TShindoPanelModel::HeaderHeight);
+    auto *titleLayout = new QHBoxLayout(Rectangle14);
+    titleLayout->setContentsMargins(4, 0, 4, 0);
+    ShindoTitle = new QLabel(QStringLiteral("現在の震度"), Rectangle14);
+    ShindoTitle->setObjectName(QStringLiteral("ShindoTitle"));
+    QFont titleFont = ShindoTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(13);
+    ShindoTitle->setFont(titleFont);
+    titleLayout->addWidget(ShindoTitle);
+    listLayout->addWidget(Rectangle14);
+    Rectangle16 = new QFrame(ShindoListBase);
+    Rectangle16->setObjectName(QStringLiteral("Rectangle16"));
+    auto *rowsLayout = new QVBoxLayout(Rectangle16);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        TShindoRowWidgets &row = ShindoLabels[static_cast<size_t>(i)];
+        row.Row = new QWidget(Rectangle16);
+        row.Row->setObjectName(QStringLiteral("ShindoLabel%1").arg(i + 1));
+        row.Row->setFixedHeight(TShindoPanelModel::RowHeight);
+        auto *rowLayout = new QHBoxLayout(row.Row);
+        rowLayout->setContentsMargins(2, 1, 2, 1);
+        rowLayout->setSpacing(3);
+        row.Glyph = new QLabel(row.Row);
+        row.Glyph->setFixedSize(28, 28);
+        row.Glyph->setScaledContents(true);
+        rowLayout->addWidget(row.Glyph);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        row.AreaName = new QLabel(row.Row);
+        QFont areaFont = row.AreaName->font();
+        areaFont.setPixelSize(12);
+        areaFont.setBold(true);
+        row.AreaName->setFont(areaFont);
+        row.Cities = new QLabel(row.Row);
+        QFont cityFont = row.Cities->font();
+        cityFont.setPixelSize(10);
+        row.Cities->setFont(cityFont);
+        texts->addWidget(row.AreaName);
+        texts->addWidget(row.Cities);
+        rowLayout->addLayout(texts, 1);
+        rowsLayout->addWidget(row.Row);
+    }
+    rowsLayout->addStretch(1);
+    listLayout->addWidget(Rectangle16, 1);
+    ShindoListBase->hide();
+
+    ScalePanel = new QWidget(PaintBox1);
+    ScalePanel->setObjectName(QStringLiteral("ScalePanel"));
+    auto *scaleLayout = new QVBoxLayout(ScalePanel);
+    scaleLayout->setContentsMargins(0, 0, 0, 0);
+    PaintBox2 = new TBufferPaintBox(ScalePanel);
+    PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
+    scaleLayout->addWidget(PaintBox2);
+}
+
+void TRealtimeMapWidget::ShowShindoPanel(const TShindoPanelModel &model)
+{
+    if (!model.Visible) {
+        ShindoListBase->hide();
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    for (size_t i = 0; i < ShindoLabels.size(); ++i) {
+        const TShindoPanelRow &source = model.Rows[i];
+        TShindoRowWidgets &row = ShindoLabels[i];
+        row.Row->setVisible(source.Visible);
+        if (!source.Visible)
+            continue;
+        QImage icon = PlainShindoIcon(source.ImageIndex, qRound(28 * dpr));
+        icon.setDevicePixelRatio(dpr);
+        row.Glyph->setPixmap(QPixmap::fromImage(icon));
+        row.AreaName->setText(source.AreaName);
+        row.Cities->setText(source.Cities);
+    }
+    ShindoListBase->resize(ShindoListBase->width(), model.Height);
+    ShindoListBase->show();
+    ShindoListBase->raise();
+}
+
+} // namespace tavrio

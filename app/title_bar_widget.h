@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+#include <QIcon>
+#include <QIconEngine>
+#include <QPoint>
+
+class QLabel;
+class QToolButton;
+
+namespace tavrio {
+
+// The window's own title bar (Layout1 with its fill Rectangle1): drawer button, program
+// name, clock, and at the right the screenshot, map, minimise and close buttons. A press
+// with the left button drags the window; the release reports where it ended.
+class TTitleBarWidget final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTitleBarWidget)
+
+public:
+    static constexpr int kHeight = 32;
+
+    explicit TTitleBarWidget(QWidget *parent = nullptr);
+
+    QToolButton *SpeedButton6 = nullptr; // drawer
+    QLabel *Label1 = nullptr;
+    QLabel *ClockLabel = nullptr;
+    QToolButton *SpeedButton18 = nullptr; // screenshot
+    QToolButton *SpeedButton14 = nullptr; // map section
+    QToolButton *SpeedButton2 = nullptr; // minimise
+    QToolButton *SpeedButton1 = nullptr; // close
+
+Q_SIGNALS:
+    void released(); // Rectangle1MouseUp
+    void screenshotRightPressed(); // SpeedButton18 pressed with the right button
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+// A white line icon ("menu", "camera", "map", "minimise", "close", "back", "up",
+// "refresh") drawn at whatever size and scale it is shown.
+QIcon DrawnIcon(const QString &kind);
+
+// A flat title bar button with a drawn symbol, crisp at any scale.
+QToolButton *MakeFlatButton(QWidget *parent, const QString &objectName, const QString &hint);
+
+} // namespace tavrio

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QToolButton>
+
+#include "app/application_on_error.h"
+#include "app/busy_watchdog.h"
+#include "app/drawer_widget.h"
+#include "app/main_window.h"
+#include "app/realtime_map_widget.h"
+#include "common/globals.h"
+#include "common/log.h"
+#include "maps/eew_panel_form.h"
+#include "monitor/intensity_renderer.h"
+#include "monitor/map_positions.h"
+#include "settings/options.h"
+#include "test_support.h"
+
+namespace tavrio {
+namespace {
+
+// Runs the event loop until the condition holds; false after five seconds.
+template <typename Pred> bool WaitUntil(Pred pred)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Each test gets its own program folder, so "Tavrio.ini" and the logs start empty, and
+// the program-wide flags are put back afterwards.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedFolder = AppFolder;
+        m_savedPictures = PicturesFolder;
+        AppFolder = m_folder.path();
+        PicturesFolder = m_folder.path() + QStringLiteral("/Pictures");
+        ResetFlags();
+    }
+    void TearDown() override
+    {
+        ResetFlags();
+        AppFolder = m_savedFolder;
+        PicturesFolder = m_savedPictures;
+    }
+    static void ResetFlags()
+    {
+        AppClosing = false;
+        PageLocked = false;
+        EEWMode = false;
+        MapPosIndex = kMapPosMiddle;
+        MapRect = MapPosRects[kMapPosMiddle];
+    }
+
+    // Shows a window and waits for its one-time step after the first paint.
+    static void ShowAndSettle(TMainForm &window)
+    {
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return window.ShownStepDone(); }));
+    }
+
+    QString ReadLog(const QString &name) const
+    {
+        return QString::fromUtf8(test::ReadFile(m_folder.filePath(name)));
+    }
+
+    QTemporaryDir m_folder;
+    QString m_savedFolder;
+    QString m_savedPictures;
+};
+
+TEST_F(MainWindowTest, FirstRunOpensAtDefaultPlaceAndRemembersAMove)
+{
+    {
+        TMainForm window;
+        ShowAndSettle(window);
+        EXPECT_EQ(window.pos(), QPoint(100, 100));
+        EXPECT_EQ(window.size(), QSize(320, 600));
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        window.move(240, 180);
+        window.close();
+        EXPECT_TRUE(AppClosing.load());
+    }
+    const QString ini = ReadLog(QStringLiteral("Tavrio.ini"));
+    EXPECT_TRUE(ini.contains(QStringLiteral("MainFormLeft=240"))) << ini.toStdString();
+    EXPECT_TRUE(ReadLog(QStringLiteral("TavrioInfo.log")).contains(QStringLiteral("Tavrio end")));
+
+    ResetFlags();
+    TMainForm again;
+    ShowAndSettle(again);
+    EXPECT_EQ(again.pos(), QPoint(240, 180));
+}
+
+TEST_F(MainWindowTest, TerminationSignalClosesLikeTheCloseButton)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    window.move(150, 120);
+    std::raise(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(AppClosing.load());
+    EXPECT_TRUE(ReadLog(QStringLiteral("TavrioInfo.log")).contains(QStringLiteral("Tavrio end")));
+    EXPECT_TRUE(ReadLog(QStringLiteral("Tavrio.ini")).contains(QStringLiteral("MainFormTop=120")));
+}
+
+TEST_F(MainWindowTest, OneTimeStepsRunOnce)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *version = window.findChild<QLabel *>(QStringLiteral("VersionLabel"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->text().startsWith(QStringLiteral("version ")));
+    auto *os = window.findChild<QLabel *>(QStringLiteral("OSNameLabel"));
+    EXPECT_TRUE(os->text().startsWith(QStringLiteral("OS: Linux ")));
+    EXPECT_TRUE(QDir(PicturesFolder).exists());
+    // A second show and paint do not run the start-up again.
+    window.hide();
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.pos(), QPoint(100, 100));
+}
+
+TEST_F(MainWindowTest, PageLockedKeepsThePageWhateverIsPressed)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    ASSERT_NE(drawer, nullptr);
+    drawer->MenuButton4->click();
+    ASSERT_EQ(window.CurrentPage(), piFileViewer);
+    PageLocked = true;
+    for (QPushButton *button : drawer->PageButtons()) {
+        button->setEnabled(true);
+        button->click();
+    }
+    window.BackToHomePage(window.findChild<QToolButton *>(QStringLiteral("SpeedButton29")));
+    EXPECT_EQ(window.CurrentPage(), piFileViewer);
+    EXPECT_TRUE(window.isVisible()) << "the Exit button is locked too";
+    EXPECT_FALSE(AppClosing.load());
+    PageLocked = false;
+    window.BackToHomePage(window.findChild<QToolButton *>(QStringLiteral("SpeedButton29")));
+    EXPECT_EQ(window.CurrentPage(), piHome);
+}
+
+TEST_F(MainWindowTest, PagesNotBuiltYetHaveTheirButtonDisabled)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    EXPECT_FALSE(drawer->MenuButton5->isEnabled()); // training
+    EXPECT_TRUE(drawer->MenuButton4->isEnabled()); // files
+    auto *content = new QLabel(QStringLiteral("console"));
+    window.SetPageContent(piTraining, content);
+    EXPECT_TRUE(drawer->MenuButton5->isEnabled());
+    EXPECT_EQ(content->parentWidget()->objectName(), QStringLiteral("TrainingBase"));
+}
+
+TEST_F(MainWindowTest, LongPeriodItemThreeIsShortenedAndStored)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *category = window.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *item = window.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    // The Yahoo source starts on the surface realtime intensity.
+    EXPECT_EQ(category->currentIndex(), 0);
+    EXPECT_EQ(item->currentIndex(), 1);
+    category->setCurrentIndex(2);
+    window.ComboBox2ClosePopup();
+    EXPECT_EQ(item->count(), 8);
+    item->setCurrentIndex(3);
+    window.ComboBox1ClosePopup();
+    EXPECT_EQ(item->currentText(), QStringLiteral("長周期・周期3秒台"));
+    EXPECT_EQ(Options->NonUI().LastKyoshinIndexCategory(), 2);
+    EXPECT_EQ(Options->NonUI().LastKyoshinIndexItem(), 3);
+    EXPECT_EQ(window.KyoshinIndexName(), QStringLiteral("長周期地震動周期3秒台"));
+}
+
+TEST_F(MainWindowTest, MapButtonMovesThePanelsToTheOtherCorners)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    TRealtimeMapWidget *map = window.Map();
+    ASSERT_EQ(map->PaintBox1->size(), QSize(320, 380));
+    EXPECT_EQ(map->ScalePanel->size(), QSize(128, 40));
+    EXPECT_EQ(map->ShindoListBase->width(), 128);
+    EXPECT_EQ(map->KyoshinInfoPanel->pos(), QPoint(0, 0));
+    EXPECT_EQ(map->KyoshinInfoPanel->width(), 160);
+    const int info = map->KyoshinInfoPanel->height();
+    const int listHeight = map->ShindoListBase->height();
+
+    EXPECT_EQ(map->ShindoListBase->pos(), QPoint(0, info));
+    EXPECT_EQ(map->ScalePanel->pos(), QPoint(192, 340));
+
+    window.findChild<QToolButton *>(QStringLiteral("SpeedButton14"))->click();
+    EXPECT_EQ(MapPosIndex, 6);
+    EXPECT_EQ(MapRect, MapPosRects[6]);
+    EXPECT_EQ(map->ShindoListBase->pos(), QPoint(192, 380 - listHeight));
+    EXPECT_EQ(map->ScalePanel->pos(), QPoint(0, info));
+    window.findChild<QToolButton *>(QStringLiteral("SpeedButton14"))->click();
+    EXPECT_EQ(MapPosIndex, 4);
+}
+
+TEST_F(MainWindowTest, ScreenshotButtonSavesTheWindow)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    window.findChild<QToolButton *>(QStringLiteral("SpeedButton18"))->click();
+    const QString saved = window.LastScreenShot();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("ScreenShot_")));
+    const QImage picture(saved);
+    EXPECT_EQ(picture.width(), 320 * qRound(window.devicePixelRatioF()));
+    EXPECT_EQ(picture.height(), 600 * qRound(window.devicePixelRatioF()));
+    // The title bar's light sea green is the top of the picture.
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2), QColor(0x20, 0xB2, 0xAA));
+}
+
+TEST_F(MainWindowTest, EEWPanelFollowsTheReports)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    window.SetSubPanel(spEEW);
+    auto *panel = window.EEWPanel();
+    auto *tabs = window.findChild<QStackedWidget *>(QStringLiteral("TabControl3"));
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TabItem13"));
+
+    TEEWRec report;
+    report.ReportID = QStringLiteral("20240501120000");
+    report.ReportNo = 1;
+    report.Magnitude = 6.0f;
+    report.EpicenterName = QStringLiteral("千葉県北西部");
+    report.Epicenter = {140.1f, 35.6f};
+    report.Depth = QStringLiteral("150km");
+    report.DepthInt = 150;
+    report.MaxShindo = QStringLiteral("3");
+    report.ArrivalTime = IncSecond(CorrectedNow(), 30);
+    // The same report in 30 processed seconds adds one row; the next report another.
+    for (int second = 0; second < 30; ++second) {
+        report.IsNewReport = second == 0;
+        panel->SetInfoPanel(nullptr, &report);
+    }
+    EXPECT_EQ(panel->ReportRowCount(), 1);
+    report.ReportNo = 2;
+    report.IsFinal = true;
+    report.IsNewReport = true;
+    panel->SetInfoPanel(nullptr, &report);
+    ASSERT_EQ(panel->ReportRowCount(), 2);
+    auto *grid = panel->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("2(終)  "));
+
+    auto *title = panel->findChild<QFrame *>(QStringLiteral("Rectangle12"));
+    EXPECT_TRUE(title->styleSheet().contains(QStringLiteral("rgba(255,0,0,255)")));
+    auto *seconds = panel->findChild<QLabel *>(QStringLiteral("Label12"));
+    EXPECT_EQ(seconds->text(), QStringLiteral("-")); // 150 km deep
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("Layout13"))->isEnabled());
+    auto *magnitude = panel->findChild<QLabel *>(QStringLiteral("Label13"));
+    EXPECT_EQ(magnitude->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+
+    // A new episode starts with an empty list; the quiet title comes back without a report.
+    window.SetSubPanel(spEEW);
+    EXPECT_EQ(panel->ReportRowCount(), 0);
+    panel->SetInfoPanel(nullptr, nullptr);
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("Label8"))->text(),
+        QStringLiteral("現在地のリアルタイム震度"));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("Layout3"))->isEnabled());
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("Layout14"))->isEnabled());
+}
+
+TEST_F(MainWindowTest, ShindoPanelShowsTheEngineModel)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    TShindoPanelModel model;
+    model.Visible = true;
+    model.Height = 2 * TShindoPanelModel::RowHeight + TShindoPanelModel::HeaderHeight;
+    model.Rows[0] = {true, 6, QStringLiteral("茨城県南部"), QStringLiteral("土浦市 つくば市")};
+    model.Rows[1] = {true, 5, QStringLiteral("千葉県北西部"), QStringLiteral("千葉中央区")};
+    window.SetShindoPanel(model);
+    TRealtimeMapWidget *map = window.Map();
+    EXPECT_TRUE(map->ShindoListBase->isVisible());
+    EXPECT_EQ(map->ShindoListBase->height(), 88);
+    EXPECT_EQ(map->ShindoLabels[0].AreaName->text(), QStringLiteral("茨城県南部"));
+    EXPECT_FALSE(map->ShindoLabels[2].Row->isVisible());
+    model.Visible = false;
+    window.SetShindoPanel(model);
+    EXPECT_FALSE(map->ShindoListBase->isVisible());
+}
+
+TEST_F(MainWindowTest, BusySpinnerShowsAndEnds)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    window.AniIndicatorStart();
+    EXPECT_TRUE(window.AniIndicatorVisible());
+    EXPECT_TRUE(window.findChild<QWidget *>(QStringLiteral("AniIndicator1"))->isVisible());
+    window.AniIndicatorEnd();
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("AniIndicator1"))->isVisible());
+}
+
+// The watchdog on a manual clock: actions are due at CorrectedNow + delay and run when
+// the clock has passed that moment, as the delayed-action thread runs them.
+struct ManualDelayQueue {
+    struct Entry {
+        TDateTime Due;
+        TExecuteProc Proc;
+        int Index;
+    };
+    std::vector<Entry> entries;
+
+    bool Queue(qint64 delayMs, TExecuteProc proc, int index)
+    {
+        entries.push_back({IncMilliSecond(CorrectedNow(), delayMs), std::move(proc), index});
+        return true;
+    }
+    void Withdraw(int index)
+    {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->Index == index) {
+                entries.erase(std::next(it).base());
+                return;
+            }
+    }
+    void RunDue()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->Due < CorrectedNow()) {
+                auto proc = std::move(it->Proc);
+                it = entries.erase(it);
+                proc(QString());
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+TEST(BusyWatchdog, AForgottenSpinnerIsHiddenAfterThirtySeconds)
+{
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+    ManualDelayQueue queue;
+    bool shown = false;
+    TBusyWatchdog busy([&](bool visible) { shown = visible; },
+        [&](qint64 delay, TExecuteProc proc, const QString &, int index) {
+            return queue.Queue(delay, std::move(proc), index);
+        },
+        [&](int index) { queue.Withdraw(index); });
+
+    busy.AniIndicatorStart();
+    EXPECT_TRUE(shown);
+    EXPECT_GE(busy.AniIndicatorIndex(), 1);
+    EXPECT_LE(busy.AniIndicatorIndex(), 100000);
+    AdvanceManualClock(29.9);
+    queue.RunDue();
+    EXPECT_TRUE(shown);
+    AdvanceManualClock(0.2);
+    queue.RunDue();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(busy.AniIndicatorIndex(), 0);
+
+    // Ended in time: the watchdog is withdrawn and never runs.
+    busy.AniIndicatorStart();
+    busy.AniIndicatorEnd();
+    EXPECT_TRUE(queue.entries.empty());
+
+    // A second start remembers only its own watchdog; the first still fires at 30 s.
+    busy.AniIndicatorStart();
+    AdvanceManualClock(10);
+    busy.AniIndicatorStart();
+    const int second = busy.AniIndicatorIndex();
+    AdvanceManualClock(20.1);
+    queue.RunDue();
+    EXPECT_FALSE(shown) << "the first watchdog hides the spinner";
+    EXPECT_EQ(busy.AniIndicatorIndex(), 0);
+    EXPECT_EQ(queue.entries.size(), 1u);
+    EXPECT_EQ(queue.entries[0].Index, second);
+    UseSystemClock();
+}
+
+TEST(ApplicationOnError, AnErrorReachingTheEventLoopIsLoggedAndTheProgramGoesOn)
+{
+    QTemporaryDir folder;
+    const QString saved = AppFolder;
+    AppFolder = folder.path();
+    const bool handled = GuardedNotify([]() -> bool { throw std::runtime_error("boom"); });
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(GuardedNotify([] { return true; }));
+    const QString log = QString::fromUtf8(test::ReadFile(folder.filePath(LogFileName(ltError))));
+    EXPECT_TRUE(log.contains(QStringLiteral("ApplicationOnError"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("boom")));
+    AppFolder = saved;
+}
+
+} // namespace
+} // namespace tavrio
