@@ -18,7 +18,7 @@
 #include "monitor/feed_acquisition.h"
 #include "monitor/frame_renderer.h"
 #include "monitor/intensity_renderer.h"
-#include "monitor/monitor_settings.h"
+#include "monitor/render_settings.h"
 #include "monitor/monitor_view.h"
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
@@ -38,6 +38,22 @@ constexpr qint64 kReportMemorySeconds = 200;
 QString ExceptionText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The settings the cycle reads; the defaults when a tool or test runs without settings.
+TSpotSettings Spots()
+{
+    return Options ? SpotSettingsFromOptions(*Options) : TSpotSettings{};
+}
+
+TOverlaySettings Overlay()
+{
+    return Options ? OverlaySettingsFromOptions(*Options) : TOverlaySettings{};
+}
+
+TFeedNetSettings Net()
+{
+    return Options ? FeedNetSettingsFromOptions(*Options) : TFeedNetSettings{};
 }
 
 } // namespace
@@ -89,7 +105,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
 
     FBitmap = QImage(kLayerWidth, kLayerHeight, QImage::Format_ARGB32_Premultiplied);
     FBitmap.fill(Qt::transparent);
-    intensity.InitSpotBitmaps(SpotSettingsFromOptions().SpotSize);
+    intensity.InitSpotBitmaps(Spots().SpotSize);
     intensity.DrawScalePanel();
     view.SetScaleBitmap(intensity.FScaleBitmap);
     intensity.InitShindoImages();
@@ -108,7 +124,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
     // starts; they are withdrawn only after the threads are joined.
     ActiveSiteTables.store(&tables);
     const TSiteTables *published = &tables;
-    const TFeedNetSettings net = FeedNetSettingsFromOptions();
+    const TFeedNetSettings net = Net();
     const int threads = Options ? Options->NetAccess().HTTPThreadCount() : 4;
     const int delay = Options ? Options->KyoshinBasic().AccessDelay() : 2000;
     acquisition
@@ -134,11 +150,10 @@ void TKyoshinLayer::Impl::ApplySettingsChanges()
                   const QString &name) { return section.compare(name, Qt::CaseInsensitive) == 0; };
     if (is(QStringLiteral("NetAccess"))) {
         LastAppliedOptions.clear();
-        acquisition->ApplyNetSettings(
-            FeedNetSettingsFromOptions(), Options->KyoshinBasic().AccessDelay());
+        acquisition->ApplyNetSettings(Net(), Options->KyoshinBasic().AccessDelay());
     } else if (is(QStringLiteral("KyoshinBasic"))) {
         LastAppliedOptions.clear();
-        intensity.InitSpotBitmaps(SpotSettingsFromOptions().SpotSize);
+        intensity.InitSpotBitmaps(Spots().SpotSize);
     } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
         LastAppliedOptions.clear();
         view.RedrawMap();
@@ -210,7 +225,7 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         if (!frame->RealShindo.empty()) {
             panel = TShindoPanelModel{};
             intensity.DrawRealShindo(FBitmap, *frame, tables.AreaCodeList(),
-                static_cast<int>(tables.SiteList().size()), SpotSettingsFromOptions(), panel);
+                static_cast<int>(tables.SiteList().size()), Spots(), panel);
             view.SetShindoPanel(panel);
         }
 
@@ -242,7 +257,7 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
 
         step = 4;
         if (EEWMode) {
-            const TOverlaySettings overlaySettings = OverlaySettingsFromOptions();
+            const TOverlaySettings overlaySettings = Overlay();
             overlay.DrawREEWInfo(FBitmap, *frame, overlaySettings);
             auto &list = frame->EEWList;
             if (list.size() > 1)
