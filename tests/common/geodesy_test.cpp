@@ -84,7 +84,7 @@ TEST(LatLonToWorldXY, BandWrapAndMirror)
         {"centre meridian", {150.0f, 0.0f}, {720, 662}},
         {"170 W wraps by 1440", {-170.0f, 0.0f}, {877, 662}},
         {"reference latitude 63.7", {150.0f, 63.7f}, {720, 331}},
-        {"mirrored south 63.7", {150.0f, -63.7f}, {0, 0}},
+        {"63.7 S is south of the band", {150.0f, -63.7f}, {0, 0}},
         {"mirrored south 30", {150.0f, -30.0f}, {720, 1324 - LatLonToWorldXY({150.0f, 30.0f}).Y}},
     };
     for (const auto &c : cases) {
@@ -148,10 +148,13 @@ TEST_F(GeodesyLog, VincentyDestinations)
         EXPECT_NEAR(got.X, c.expected.X, 2e-5);
         EXPECT_NEAR(got.Y, c.expected.Y, 2e-5);
     }
-    // Going out and back lands on the start again.
-    const TPointF out = Vincenty({140.0f, 38.0f}, 45.0f, 250.0f);
-    const TPointF back = Vincenty(out, 45.0f + 180.0f + 1.73f, 250.0f); // bearing turns en route
-    EXPECT_NEAR(GetHubenyDistance(back, {140.0f, 38.0f}), 0.0f, 2.0f);
+    // The sphere and the Bessel ellipsoid agree on distances to a few parts per thousand.
+    const TPointF start{140.0f, 38.0f};
+    for (float bearing : {0.0f, 45.0f, 90.0f, 180.0f, 270.0f})
+        for (float km : {10.0f, 100.0f, 500.0f}) {
+            SCOPED_TRACE(testing::Message() << bearing << " deg " << km << " km");
+            EXPECT_NEAR(GetHubenyDistance(start, Vincenty(start, bearing, km)), km, km * 0.006);
+        }
     EXPECT_TRUE(ErrorLines().isEmpty());
 }
 

@@ -122,6 +122,7 @@ TEST(SlashedToDateTime, TwoDigitOrOneDigitHour)
     } cases[] = {
         {u"2024/01/01 16:10:18", EncodeDateTime(2024, 1, 1, 16, 10, 18)},
         {u"2024/01/01 9:05:07", EncodeDateTime(2024, 1, 1, 9, 5, 7)},
+        {u"2024/01/01 9:00:00", EncodeDateTime(2024, 1, 1, 9)},
         {u"2024/01/01 09:00:00", EncodeDateTime(2024, 1, 1, 9)},
         {u"2024-01-01T16:10:18", EncodeDateTime(2024, 1, 1, 16, 10, 18)}, // separators unchecked
         {u"2024/02/30 12:00:00", 0.0},
