@@ -32,14 +32,18 @@
 #include "app/quit_signals.h"
 #include "app/realtime_map_widget.h"
 #include "app/title_bar_widget.h"
+#include "common/delay_execute.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/log.h"
+#include "common/ntp_client.h"
 #include "common/number_format.h"
 #include "maps/eew_panel_form.h"
 #include "maps/map_layer.h"
+#include "maps/map_layer_settings.h"
 #include "monitor/intensity_renderer.h"
+#include "monitor/kyoshin_layer.h"
 #include "monitor/map_positions.h"
 #include "settings/options.h"
 #include "tavrio_version.h"
@@ -105,22 +109,31 @@ TMainForm::TMainForm(QWidget *parent)
         ShownEnabled = true;
         FScreenShotFlag = ssNormal;
         PageLocked = false;
-        FMapLayer = std::make_unique<TMapLayer>();
+        FMapLayer = std::make_unique<TMapLayer>(
+            [] { return Options ? MapLayerSettingsFromOptions(*Options) : TMapLayerSettings{}; });
         m_requestQueue = std::make_shared<TThreadQueue<TRequestRec>>();
         m_responseQueue = std::make_shared<TThreadQueue<TResponseRec>>();
         BuildUi();
         TabControl1->setCurrentWidget(m_pages[piHome]);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { AppEvent(state); });
-        // The clock thread (TNTPClient) is created and started here once it is in the
-        // tree; until then the title bar clock shows the corrected time from a UI timer
-        // four times a second.
-        auto *clock = new QTimer(this);
-        clock->setInterval(250);
-        connect(clock, &QTimer::timeout, this, [this] {
-            m_titleBar->ClockLabel->setText(FormatDateTime(u"hh:nn:ss", CorrectedNow()));
-        });
-        clock->start();
+        FNTPClient = std::make_unique<TNTPClient>(
+            [] {
+                TNtpSettings settings;
+                if (Options) {
+                    settings.NTPServerURL = Options->NetAccess().NTPServerURL();
+                    settings.NTPPort = Options->NetAccess().NTPPort();
+                    settings.UTCEnabled = Options->NonUI().UTCEnabled();
+                }
+                return settings;
+            },
+            [this](const QString &text, bool bold) {
+                m_titleBar->ClockLabel->setText(text);
+                QFont font = m_titleBar->ClockLabel->font();
+                font.setBold(bold);
+                m_titleBar->ClockLabel->setFont(font);
+            });
+        FNTPClient->Start();
         m_quitSignals = new TQuitSignals(this);
         // SIGTERM and SIGINT close the window as its close button does.
         connect(m_quitSignals, &TQuitSignals::quitRequested, this, [this](int) {
@@ -351,9 +364,11 @@ TMainForm::~TMainForm()
     // before the queues are drained, so no thread can touch a freed queue.
     try {
         AppClosing = true;
-        for (auto &[index, timer] : m_pendingActions)
-            delete timer;
-        m_pendingActions.clear();
+        // The clock and delayed-action threads wait on the UI thread; they see AppClosing
+        // and are joined before anything they touch goes away.
+        FNTPClient.reset();
+        FDelayExecute.reset();
+        FKyoshinLayer.reset();
         while (m_requestQueue && m_requestQueue->Count() > 0)
             m_requestQueue->Pop();
         while (m_responseQueue && m_responseQueue->Count() > 0) {
@@ -390,8 +405,8 @@ void TMainForm::FormShow()
         WindowShown = true;
         if (!IsDebugMode && Options)
             IsDebugMode = Options->NonUI().IsDebug();
-        // The delayed-action thread (TDelayExecute) starts here once it is in the tree;
-        // until then QueueAction schedules on the UI event loop.
+        FDelayExecute = std::make_unique<TDelayExecute>();
+        FDelayExecute->Start();
         resize(kClientWidth, kClientHeight);
         JmaListInSubPanel = true;
         TabControl3->setCurrentWidget(TabItem14);
@@ -410,8 +425,8 @@ void TMainForm::FormShow()
         m_map->PaintBox1->Buffer().fill(Qt::black);
         m_map->PaintBox2->Buffer() = QImage();
         FillCurrentLocation();
-        // The monitor engine (TKyoshinLayer) is created here with this window, the
-        // request queue and the response queue, and started, once it is in the tree.
+        FKyoshinLayer = std::make_unique<TKyoshinLayer>(*this, m_requestQueue, m_responseQueue);
+        FKyoshinLayer->Start();
         m_drawer->Switch1->setChecked(true);
         MonitorRunning = true;
         MapPosIndex = kMapPosMiddle;
@@ -633,43 +648,15 @@ void TMainForm::FillCurrentLocation()
 
 // ---- delayed actions --------------------------------------------------------------
 
-// Until the delayed-action thread is in the tree, actions wait on a single-shot UI timer;
-// the index withdraws a pending one just as TDelayExecute's DeleteIndex does.
 bool TMainForm::QueueAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index)
 {
-    if (AppClosing)
-        return false;
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, timer, proc = std::move(proc), message, index] {
-        for (auto it = m_pendingActions.begin(); it != m_pendingActions.end(); ++it)
-            if (it->second == timer) {
-                m_pendingActions.erase(it);
-                break;
-            }
-        timer->deleteLater();
-        if (!AppClosing)
-            proc(message);
-    });
-    if (index > 0) {
-        // Only the action queued last under an index is withdrawn by it.
-        auto old = m_pendingActions.find(index);
-        if (old != m_pendingActions.end())
-            m_pendingActions.erase(old);
-        m_pendingActions[index] = timer;
-    }
-    timer->start(static_cast<int>(std::max<qint64>(0, delayMs)));
-    return true;
+    return QueueDelayedAction(delayMs, std::move(proc), message, index);
 }
 
 void TMainForm::WithdrawAction(int index)
 {
-    auto it = m_pendingActions.find(index);
-    if (it == m_pendingActions.end())
-        return;
-    it->second->stop();
-    it->second->deleteLater();
-    m_pendingActions.erase(it);
+    if (FDelayExecute)
+        FDelayExecute->DeleteIndex = index;
 }
 
 // ---- pages and panels ---------------------------------------------------------------
@@ -856,8 +843,10 @@ void TMainForm::SpeedButton14Click()
 {
     MapPosIndex = MapPosIndex == kMapPosMiddle ? 6 : kMapPosMiddle;
     MapRect = MapPosRects[static_cast<size_t>(MapPosIndex)];
-    // The engine redraws the section and re-lays out the panels on its next frame; the
-    // panels move at once so the press shows.
+    // The engine redraws the section on its next frame; the panels move at once so the
+    // press shows even while the monitor is switched off.
+    if (FKyoshinLayer)
+        FKyoshinLayer->MapPositionChanged = true;
     SetPanelPos();
 }
 
@@ -865,9 +854,8 @@ void TMainForm::MapPosItemClick(int tag)
 {
     if (tag < 0 || tag >= kMapPosCount)
         return;
-    // The engine's RecalcMapRect takes the cell centre once the engine is in the tree.
-    MapPosIndex = MapPosOfPoint(MapPosCellCentre(tag));
-    MapRect = MapPosRects[static_cast<size_t>(MapPosIndex)];
+    if (FKyoshinLayer)
+        FKyoshinLayer->RecalcMapRect(MapPosCellCentre(tag));
     SetPanelPos();
 }
 

@@ -19,6 +19,9 @@ class QTimer;
 namespace tavrio {
 
 class TBusyWatchdog;
+class TDelayExecute;
+class TKyoshinLayer;
+class TNTPClient;
 class TDrawerWidget;
 class TEEWPanelForm;
 class TFileViewerPage;
@@ -128,11 +131,13 @@ private:
     // Owned long-lived objects.
     std::unique_ptr<TOptions> m_ownOptions;
     std::unique_ptr<TMapLayer> FMapLayer;
+    std::unique_ptr<TNTPClient> FNTPClient;
+    std::unique_ptr<TDelayExecute> FDelayExecute;
+    std::unique_ptr<TKyoshinLayer> FKyoshinLayer;
     std::shared_ptr<TThreadQueue<TRequestRec>> m_requestQueue;
     std::shared_ptr<TThreadQueue<TResponseRec>> m_responseQueue;
     std::unique_ptr<TPageNavigator> m_navigator;
     std::unique_ptr<TBusyWatchdog> m_busy;
-    std::map<int, QTimer *> m_pendingActions;
 
     // Widgets (owned by their parents).
     TTitleBarWidget *m_titleBar = nullptr;

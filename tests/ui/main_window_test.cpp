@@ -55,6 +55,10 @@ protected:
         m_savedPictures = PicturesFolder;
         AppFolder = m_folder.path();
         PicturesFolder = m_folder.path() + QStringLiteral("/Pictures");
+        // Every outside service on a loopback port where nothing answers.
+        test::WriteFile(m_folder.filePath(QStringLiteral("Tavrio.ini")),
+            "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/\n"
+            "NTPServerURL=127.0.0.1\nNTPPort=9\n");
         ResetFlags();
     }
     void TearDown() override
