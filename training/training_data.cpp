@@ -1,0 +1,256 @@
+#include "training/training_data.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include <QFile>
+#include <QtEndian>
+
+#include "common/geodesy.h"
+#include "common/helpers.h"
+#include "common/log.h"
+#include "training/epicenter_table.h"
+
+namespace tavrio {
+
+namespace {
+
+constexpr int kSojihyoRowBytes = 33 * 4;
+constexpr int kDepthColumns = 16;
+
+const QString kReportMarker = QStringLiteral("  >>>>");
+
+int ParseInt(const QString &text, const char *what)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            std::string("'") + text.toStdString() + "' is not an integer (" + what + ")");
+    return value;
+}
+
+float ParseFloat(const QString &text, const char *what)
+{
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            std::string("'") + text.toStdString() + "' is not a number (" + what + ")");
+    return value;
+}
+
+// The start row of the interpolation in one column: the first row whose time is at or
+// after `seconds`, kept where three rows follow it.
+int StartRow(const TSojihyoList &list, bool sWave, int column, float seconds)
+{
+    int found = -1;
+    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
+        const float t = sWave ? list[row].S[column] : list[row].P[column];
+        if (t >= seconds) {
+            found = row;
+            break;
+        }
+    }
+    return std::clamp(found, 0, static_cast<int>(list.size()) - 3);
+}
+
+// Quadratic Lagrange interpolation of distance over time through rows b .. b + 2,
+// rounded to single precision after every factor and every term as the table's users
+// have always computed it (the result of an extrapolation depends on it).
+float Interpolate(const TSojihyoList &list, bool sWave, int column, int b, float seconds)
+{
+    auto time = [&](int i) { return sWave ? list[b + i].S[column] : list[b + i].P[column]; };
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float term = static_cast<float>(list[b + i].Distance);
+        for (int j = 0; j < 3; ++j) {
+            if (j == i)
+                continue;
+            const double span = static_cast<double>(time(i)) - time(j);
+            if (span == 0.0)
+                throw std::runtime_error("two rows with the same travel time");
+            term = static_cast<float>(term * ((static_cast<double>(seconds) - time(j)) / span));
+        }
+        sum = static_cast<float>(static_cast<double>(sum) + term);
+    }
+    return sum;
+}
+
+} // namespace
+
+bool TReportRec::IsFinal() const
+{
+    return ParentRec && ReportNo == ParentRec->ReportCount;
+}
+
+int TReportRec::GetEpicenterCode() const
+{
+    return ParentRec ? ParentRec->EpicenterCode : 0;
+}
+
+void TMainListRec::AddReport(std::unique_ptr<TReportRec> report)
+{
+    if (!report)
+        return;
+    report->MaxShindoDP = ShindoStrToSingle(report->MaxShindo);
+    MaxShindoDP = report->MaxShindoDP;
+    FReports.push_back(std::move(report));
+}
+
+TReportRec *TMainListRec::GetReport(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(FReports.size()))
+        return nullptr;
+    return FReports[index].get();
+}
+
+int DepthTextToInt(const QString &depth)
+{
+    if (!depth.endsWith(QStringLiteral("km")))
+        return 0;
+    bool ok = false;
+    const int value = depth.chopped(2).toInt(&ok);
+    return ok ? value : 0;
+}
+
+TEEWListLoad ReadEEWList(const QStringList &lines, TEEWList &list)
+{
+    TEEWListLoad result;
+    TMainListRec *current = nullptr;
+    bool first = true;
+    try {
+        for (const QString &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QStringList f = line.split(u',');
+            if (f.size() != 9)
+                continue;
+            if (f[0].startsWith(kReportMarker)) {
+                // A report needs the event line above it; one without is meaningless.
+                if (!current)
+                    continue;
+                auto report = std::make_unique<TReportRec>();
+                report->ParentRec = current;
+                report->ReportTime = SlashedToDateTime(f[1]);
+                report->ReportNo = ParseInt(f[2], "report number");
+                report->Epicenter.X = ParseFloat(f[3], "longitude");
+                report->Epicenter.Y = ParseFloat(f[4], "latitude");
+                report->Magnitude = ParseFloat(f[5], "magnitude");
+                report->Depth = f[6];
+                report->MaxShindo = f[7];
+                report->IsAlert = f[8] == QStringLiteral("1");
+                report->DepthInt = DepthTextToInt(report->Depth);
+                current->AddReport(std::move(report));
+            } else {
+                auto event = std::make_unique<TMainListRec>();
+                event->OriginTime = SlashedToDateTime(f[0]);
+                event->ReportID = f[1];
+                event->EpicenterCode = ParseInt(f[2], "epicentre code");
+                event->Epicenter.X = ParseFloat(f[3], "longitude");
+                event->Epicenter.Y = ParseFloat(f[4], "latitude");
+                event->Magnitude = ParseFloat(f[5], "magnitude");
+                event->Depth = f[6];
+                event->IsAlert = f[7] == QStringLiteral("1");
+                event->ReportCount = ParseInt(f[8], "report count");
+                event->DepthInt = DepthTextToInt(event->Depth);
+                current = event.get();
+                if (first) {
+                    result.FirstDate = event->OriginTime;
+                    first = false;
+                }
+                list.push_back(std::move(event));
+            }
+        }
+        if (current)
+            result.LastDate = current->OriginTime;
+        result.Loaded = true;
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TTrainingForm.LoadList"), QString::fromUtf8(e.what()));
+        result = TEEWListLoad{};
+    }
+    return result;
+}
+
+TEEWListLoad ReadEEWListResource(TEEWList &list)
+{
+    const std::optional<QStringList> lines = LoadStringsFromResource(QStringLiteral("EEWDATA"));
+    if (!lines) {
+        AddErrorLog(QStringLiteral("TTrainingForm.LoadList"), QStringLiteral("EEWDATA is missing"));
+        return {};
+    }
+    return ReadEEWList(*lines, list);
+}
+
+TSojihyoList ReadSojihyo(const QByteArray &bytes)
+{
+    TSojihyoList rows;
+    try {
+        rows.reserve(static_cast<size_t>(bytes.size() / kSojihyoRowBytes));
+        for (qsizetype at = 0; at < bytes.size(); at += kSojihyoRowBytes) {
+            if (bytes.size() - at < kSojihyoRowBytes)
+                throw std::runtime_error("the table ends inside a row");
+            const char *row = bytes.constData() + at;
+            auto value = [row](int k) { return qFromLittleEndian<qint32>(row + 4 * k); };
+            TSojihyoRow r;
+            for (int k = 0; k < kDepthColumns; ++k) {
+                r.P[k] = static_cast<float>(value(k) / 1000.0);
+                r.S[k] = static_cast<float>(value(kDepthColumns + k) / 1000.0);
+            }
+            r.Distance = value(2 * kDepthColumns);
+            rows.push_back(r);
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TTrainingForm.LoadSojihyo"), QString::fromUtf8(e.what()));
+    }
+    return rows;
+}
+
+void LoadSojihyo()
+{
+    try {
+        QFile file(QStringLiteral(":/SOJIHYODATA"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("SOJIHYODATA is missing");
+        SojihyoList = std::make_unique<TSojihyoList>(ReadSojihyo(file.readAll()));
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TTrainingForm.LoadSojihyo"), QString::fromUtf8(e.what()));
+    }
+}
+
+void ClearSojihyo()
+{
+    SojihyoList.reset();
+}
+
+bool EEWSecToDistance(
+    const TSojihyoList *list, float seconds, int depth, float &PDistance, float &SDistance)
+{
+    PDistance = 0.0f;
+    SDistance = 0.0f;
+    try {
+        if (!list || list->size() < 3 || depth < 0 || depth > 150)
+            return false;
+        const int column = depth / 10;
+        PDistance
+            = Interpolate(*list, false, column, StartRow(*list, false, column, seconds), seconds);
+        SDistance
+            = Interpolate(*list, true, column, StartRow(*list, true, column, seconds), seconds);
+        return PDistance > 0.0f && SDistance > 0.0f;
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("EEWSecToDistance"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+QString GetEpicenterName(int code)
+{
+    for (const TEpicenter &e : EpicenterTable)
+        if (e.Code == code)
+            return QString::fromUtf8(e.name);
+    return {};
+}
+
+} // namespace tavrio
