@@ -108,7 +108,7 @@ constexpr const char *kLabelOnMapHead[] = {
     "LabelOnMap,FontColor,itColor,$80FFFFFF,地名ラベルのフォント色,"
     "地名ラベルのフォント色を指定します,",
     "LabelOnMap,FontSize,itSingle,16,地名ラベルのフォントサイズ,"
-    "地名ラベルのフォントサイズを指定します,8\n20\n0.5\n1",
+    "地名ラベルのフォントサイズを指定します,8\\n20\\n0.5\\n1",
     "LabelOnMap,Caption,itHeader,,表示する地名,,",
 };
 
@@ -118,7 +118,7 @@ constexpr const char *kLabelOnShindoMapHead[] = {
     "LabelOnShindoMap,FontColor,itColor,$80FFFFFF,地名ラベルのフォント色,"
     "地名ラベルのフォント色を指定します,",
     "LabelOnShindoMap,FontSize,itSingle,12,地名ラベルのフォントサイズ,"
-    "地名ラベルのフォントサイズを指定します,8\n20\n0.5\n1",
+    "地名ラベルのフォントサイズを指定します,8\\n20\\n0.5\\n1",
     "LabelOnShindoMap,Caption,itHeader,,表示する地名,,",
 };
 
@@ -128,7 +128,7 @@ constexpr const char *kLabelOnWorldMapHead[] = {
     "LabelOnWorldMap,FontColor,itColor,$80FFFFFF,世界都市ラベルのフォント色,"
     "地名ラベルのフォント色を指定します,",
     "LabelOnWorldMap,FontSize,itSingle,12,世界都市ラベルのフォントサイズ,"
-    "地名ラベルのフォントサイズを指定します,8\n20\n0.5\n1",
+    "地名ラベルのフォントサイズを指定します,8\\n20\\n0.5\\n1",
     "LabelOnWorldMap,Caption,itHeader,,表示する都市名,,",
 };
 

@@ -264,7 +264,7 @@ public:
 
     // Places count from 1. An index outside the places gives false, an empty text and the
     // point (0, 0).
-    int CityCount() const { return Count() - kFirstCityIndex + 1; }
+    int CityCount() const { return Count() - kFirstCityIndex; }
     bool GetCityEnabled(int index) const;
     QString GetCityLabel(int index) const;
     // X = longitude, Y = latitude, read from the place's hint.

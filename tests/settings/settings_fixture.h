@@ -40,7 +40,6 @@ protected:
     }
     // A file of ini text, written as a user's editor would (UTF-8, no byte-order mark).
     void WriteIni(const QString &text) const { WriteFile(IniPath(), text.toUtf8()); }
-    QString ReadIniText() const { return QString::fromUtf8(ReadFile(IniPath())); }
 
 private:
     QTemporaryDir m_folder;

@@ -1,0 +1,62 @@
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "common/globals.h"
+#include "settings/options.h"
+
+namespace {
+
+// What a fetch thread pays per request for its settings.
+void BM_SettingsReadIntegerAccessor(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    tavrio::TOptions options(folder.path() + QStringLiteral("/Tavrio.ini"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options.KyoshinBasic().AccessDelay());
+}
+BENCHMARK(BM_SettingsReadIntegerAccessor);
+
+void BM_SettingsReadStringAccessor(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    tavrio::TOptions options(folder.path() + QStringLiteral("/Tavrio.ini"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options.NetAccess().UserAgent());
+}
+BENCHMARK(BM_SettingsReadStringAccessor);
+
+// Start-up: load a full file and build every section.
+void BM_SettingsLoadFullFile(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/Tavrio.ini");
+    tavrio::AppFolder = folder.path();
+    {
+        tavrio::TOptions options(path);
+        options.WriteAll();
+    }
+    for (auto _ : state) {
+        auto options = std::make_unique<tavrio::TOptions>(path);
+        benchmark::DoNotOptimize(options->NonUI().MainFormLeft());
+        state.PauseTiming(); // the destructor saves; BM_SettingsWriteAll measures that
+        options.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SettingsLoadFullFile)->Unit(benchmark::kMillisecond);
+
+// Close: every item into the ini, then the file written and renamed into place.
+void BM_SettingsWriteAll(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    tavrio::AppFolder = folder.path();
+    tavrio::TOptions options(folder.path() + QStringLiteral("/Tavrio.ini"));
+    for (auto _ : state)
+        options.WriteAll();
+}
+BENCHMARK(BM_SettingsWriteAll)->Unit(benchmark::kMillisecond);
+
+} // namespace
