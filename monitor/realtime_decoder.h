@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+#include "common/records.h"
+
+// The only place that knows the layout of the realtime feed's documents. Runs on the
+// fetch threads, several at once; it reads the site tables, which nobody writes while
+// fetch threads run, and takes no lock.
+namespace tavrio {
+
+class TSiteTables;
+
+// Set by a fetch thread when the feed's site list is newer than the loaded one; never
+// cleared during a run. The monitor reads it on its timer.
+inline std::atomic<bool> NewSiteConfigFound{false};
+// Set by the monitor once it has sent the user to the site list builder; from then on
+// the decoder stops repeating the information line every second.
+inline std::atomic<bool> NewSiteConfigHandled{false};
+
+// The tables the one-argument decoder reads. The monitor publishes its tables before it
+// starts the fetch threads and withdraws them only after joining them. Without tables
+// every document is refused.
+inline std::atomic<const TSiteTables *> ActiveSiteTables{nullptr};
+
+// One document of the feed to one frame, or nullptr when the document is refused
+// (not JSON, not an object, a newer site list, a strict field that does not parse, a
+// letter without a site). Never throws, whatever the input.
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text);
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text, const TSiteTables &tables);
+// The same from the response body as received (UTF-8), saving a round trip through
+// UTF-16 on the fetch thread.
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables);
+
+} // namespace tavrio
