@@ -1,0 +1,68 @@
+// libFuzzer target for the realtime document decoder: any bytes must give a frame or
+// nothing, without a crash, a leak or undefined behaviour. Built by fuzz/build.sh.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include "common/globals.h"
+#include "monitor/realtime_decoder.h"
+#include "monitor/site_tables.h"
+
+using namespace tavrio;
+
+namespace {
+
+TSiteTables *g_tables = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Log lines go to a folder of their own; the repeated new-site-list line is silenced
+    // as the monitor does once it has reacted, so the run is not bound by file writes.
+    AppFolder = QDir::tempPath() + QStringLiteral("/tavrio-decoder-fuzz");
+    QDir().mkpath(AppFolder);
+    NewSiteConfigHandled = true;
+
+    // A feed-sized list (1,550 sites) at one-decimal positions over Japan.
+    QStringList lines{QStringLiteral("SiteConfigId,20240229000000"),
+        QStringLiteral(
+            "Index,LatLon.X,LatLon.Y,MapXY.X,MapXY.Y,CityName,AreaCode,AreaIndex,Prefecture")};
+    for (int i = 0; i < 1550; ++i) {
+        lines << QStringLiteral("%1,%2,%3,%4,%5,City,%6,%7,Pref")
+                     .arg(i)
+                     .arg(129.0 + (i % 160) * 0.1, 0, 'f', 1)
+                     .arg(31.0 + (i / 160) * 1.2, 0, 'f', 1)
+                     .arg(i % 960)
+                     .arg(i % 970)
+                     .arg(100 + i % 190)
+                     .arg(i % 190);
+    }
+    static TSiteTables tables;
+    tables.LoadSiteListLines(lines, 20240229000000, TPointF{139.7f, 35.7f});
+    g_tables = &tables;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    // As received (raw UTF-8, possibly invalid) and as the fetch thread hands it on
+    // (decoded to UTF-16 with replacement characters).
+    auto frame = DecodeRealTimeData(bytes, *g_tables);
+    if (frame && frame->UserSiteRec) {
+        // The user's record must point into the frame's own list.
+        bool found = false;
+        for (const auto &site : frame->RealShindo)
+            found = found || site.get() == frame->UserSiteRec;
+        if (!found)
+            __builtin_trap();
+    }
+    auto again = DecodeRealTimeData(QString::fromUtf8(bytes), *g_tables);
+    return 0;
+}
