@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "settings/options.h"
+#include "settings/options_sections.h"
+
 namespace tavrio {
 
 namespace {
@@ -10,6 +13,16 @@ constexpr int kMinThreads = 1;
 constexpr int kMaxThreads = 8;
 
 } // namespace
+
+TFeedNetSettings FeedNetSettingsFromOptions(TOptions &options)
+{
+    TFeedNetSettings settings;
+    settings.UserAgent = options.NetAccess().UserAgent();
+    settings.AcceptEncoding = options.NetAccess().AcceptEncoding();
+    settings.KyoshinTimeOut = options.NetAccess().KyoshinTimeOut();
+    settings.YahooURL = options.NetAccess().YahooURL();
+    return settings;
+}
 
 TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     const TFeedNetSettings &settings, std::shared_ptr<TRequestQueue> requests,

@@ -8,6 +8,11 @@
 
 namespace tavrio {
 
+class TOptions;
+
+// The fetch threads' settings taken from the settings object, on the UI thread.
+TFeedNetSettings FeedNetSettingsFromOptions(TOptions &options);
+
 // The realtime fetch machinery the monitor owns: the scheduler and the pool of fetch
 // threads, with the state they share. Built and started on the UI thread; destruction
 // stops everything and joins it.

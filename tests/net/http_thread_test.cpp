@@ -70,6 +70,7 @@ public:
             [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/loop"); });
         m_http.Listen();
     }
+    ~FeedServer() { m_http.Stop(); }
 
     void SetFault(int second, Fault fault)
     {

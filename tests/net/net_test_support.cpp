@@ -47,6 +47,11 @@ void TLocalHttpServer::Listen()
 
 TLocalHttpServer::~TLocalHttpServer()
 {
+    Stop();
+}
+
+void TLocalHttpServer::Stop()
+{
     m_closing = true;
     m_server.stop();
     if (m_thread.joinable())

@@ -32,6 +32,9 @@ public:
     void Sleep(int ms) const;
     // Call after the handlers are registered.
     void Listen();
+    // Ends every handler and joins the server; an owner whose handlers use its own
+    // members calls this before those members go.
+    void Stop();
 
 private:
     httplib::Server m_server;

@@ -10,6 +10,10 @@
 namespace tavrio {
 namespace {
 
+// On an idle machine a loopback exchange measures the offset within a millisecond or
+// two; the margin allows for a loaded machine and the thread sanitizer's slowdown.
+constexpr double kLoopbackTolerance = 0.02;
+
 TEST(SntpOffsetTest, FourTimeStampsGiveOffsetAndRoundTrip)
 {
     struct Case {
@@ -42,7 +46,7 @@ TEST(SntpExchangeTest, LoopbackServerWithKnownOffset)
         test::TSntpTestServer server(offset, false);
         const TSntpResult result = SntpExchange(QStringLiteral("127.0.0.1"), server.Port(), 2000);
         ASSERT_TRUE(result.Ok) << result.Error.toStdString();
-        EXPECT_NEAR(result.OffsetSeconds, offset, 0.005);
+        EXPECT_NEAR(result.OffsetSeconds, offset, kLoopbackTolerance);
     }
 }
 
@@ -98,7 +102,7 @@ TEST_F(NtpClientTest, ExchangeWithLoopbackServerSetsTheOffset)
         {});
     client.DoNow();
     EXPECT_TRUE(NTPSynced.load());
-    EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 2.5, 0.005);
+    EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 2.5, kLoopbackTolerance);
     EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioDebug.log"))
                     .contains(QStringLiteral("Time Lag: 2.5")));
     EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioNetError.log")).isEmpty());
@@ -133,10 +137,12 @@ TEST_F(NtpClientTest, TimeLagIsLoggedWithoutSign)
         {});
     client.DoNow();
     const QString debug = m_folder.LogText(QStringLiteral("TavrioDebug.log"));
-    // The exchange on loopback measures -0.25 s within a millisecond or two.
-    EXPECT_TRUE(debug.contains(QStringLiteral("Time Lag: 0.24"))
-        || debug.contains(QStringLiteral("Time Lag: 0.25")))
-        << debug.toStdString();
+    // The line shows the size of the lag without its sign: "Time Lag: 0.2xx sec".
+    const qsizetype at = debug.indexOf(QStringLiteral("Time Lag: "));
+    ASSERT_GE(at, 0) << debug.toStdString();
+    const QString number = debug.mid(at + 10, 5);
+    EXPECT_TRUE(number.startsWith(QStringLiteral("0."))) << number.toStdString();
+    EXPECT_NEAR(number.toDouble(), 0.25, kLoopbackTolerance) << number.toStdString();
     EXPECT_TRUE(debug.endsWith(QStringLiteral(" sec\r\n")));
 }
 
@@ -168,7 +174,8 @@ TEST_F(NtpClientTest, UtcEnabledCarriesTheZoneDifference)
     const bool onJapanTime = std::abs(zoneDays) < 1e-9;
     EXPECT_EQ(client.UTCEnabled(), !onJapanTime);
     // Local time plus the offset is UTC+9 plus the measured second.
-    EXPECT_NEAR((TimeOffset.load() - (onJapanTime ? 0.0 : zoneDays)) * kSecondsPerDay, 1.0, 0.005);
+    EXPECT_NEAR((TimeOffset.load() - (onJapanTime ? 0.0 : zoneDays)) * kSecondsPerDay, 1.0,
+        kLoopbackTolerance);
 }
 
 TEST_F(NtpClientTest, ClockTurnsBoldAfterTheFirstAttemptEvenAFailedOne)
