@@ -46,6 +46,7 @@
 #include "monitor/kyoshin_layer.h"
 #include "monitor/map_positions.h"
 #include "settings/options.h"
+#include "sitelist/make_site_list_page.h"
 #include "tavrio_version.h"
 
 namespace tavrio {
@@ -277,6 +278,13 @@ void TMainForm::BuildUi()
 
     connect(m_fileViewer->BackButton, &QToolButton::clicked, this,
         [this] { BackToHomePage(m_fileViewer->BackButton); });
+
+    // The site list builder's page; the monitor sends the user here when the feed moves
+    // to a newer site list, and Shift + the File button opens it by hand.
+    m_siteListPage = new TMakeSpotListForm;
+    SetPageContent(piMakeSiteList, m_siteListPage);
+    connect(m_siteListPage->BackButton, &QToolButton::clicked, this,
+        [this] { BackToHomePage(m_siteListPage->BackButton); });
 
     // Title bar.
     connect(m_titleBar->SpeedButton1, &QToolButton::clicked, this, [this] {

@@ -25,6 +25,7 @@ class TNTPClient;
 class TDrawerWidget;
 class TEEWPanelForm;
 class TFileViewerPage;
+class TMakeSpotListForm;
 class TMapLayer;
 class TOptions;
 class TPageNavigator;
@@ -95,6 +96,7 @@ public:
 
     TEEWPanelForm *EEWPanel() const { return m_eewPanel; }
     TFileViewerPage *FileViewer() const { return m_fileViewer; }
+    TMakeSpotListForm *SiteListPage() const { return m_siteListPage; }
     TRealtimeMapWidget *Map() const { return m_map; }
     bool ShownStepDone() const { return !ShownEnabled; }
 
@@ -151,6 +153,7 @@ private:
     QWidget *TabItem14 = nullptr;
     TEEWPanelForm *m_eewPanel = nullptr;
     TFileViewerPage *m_fileViewer = nullptr;
+    TMakeSpotListForm *m_siteListPage = nullptr;
     TDrawerWidget *m_drawer = nullptr;
     QWidget *LayoutForPopupBase = nullptr;
     TBusySpinner *AniIndicator1 = nullptr;

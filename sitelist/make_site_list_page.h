@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "sitelist/site_list_builder.h"
+
+class QLabel;
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace tavrio {
+
+// The site list builder's page: a banner asking for the build, Start and Stop, the count
+// of sites without a station, progress and a log. The build itself is the builder's.
+class TMakeSpotListForm final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMakeSpotListForm)
+
+public:
+    explicit TMakeSpotListForm(QWidget *parent = nullptr);
+
+    TSiteListBuilder &Builder() { return m_builder; }
+    // The closing message of the last build, while it is open.
+    QMessageBox *SavedMessage() const { return m_savedMessage; }
+
+    QWidget *Rectangle2 = nullptr;
+    QToolButton *BackButton = nullptr; // tag 10
+    QPushButton *Button5 = nullptr; // Start
+    QPushButton *Button2 = nullptr; // Stop
+    QLabel *Label1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+
+public:
+    void Button5Click();
+    void Button2Click();
+
+private:
+    TSiteListBuilder m_builder;
+    QPointer<QMessageBox> m_savedMessage; // cleared when the user closes it
+};
+
+} // namespace tavrio

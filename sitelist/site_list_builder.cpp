@@ -1,0 +1,308 @@
+#include "sitelist/site_list_builder.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSaveFile>
+
+#include "common/geodesy.h"
+#include "common/globals.h"
+#include "common/helpers.h"
+#include "common/http_client.h"
+#include "common/log.h"
+#include "common/number_format.h"
+#include "monitor/site_tables.h"
+#include "settings/options.h"
+
+namespace tavrio {
+
+namespace {
+
+// Fields of a station line that the builder reads, counted from 0.
+constexpr int kStationSpotName = 4;
+constexpr int kStationAreaCode = 6;
+constexpr int kStationAreaIndex = 7;
+constexpr int kStationPrefecture = 8;
+constexpr int kStationLatitude = 11;
+constexpr int kStationLongitude = 12;
+
+// Positions are written as the site list reads them back: fixed, 7 significant, 1 decimal.
+constexpr int kPositionPrecision = 7;
+
+const QString kHeaderLine = QStringLiteral(
+    "Index,LatLon.X,LatLon.Y,MapXY.X,MapXY.Y,CityName,AreaCode,AreaIndex,Prefecture");
+
+// A feed coordinate: a JSON number, or text of one.
+float FeedCoordinate(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return static_cast<float>(value.toDouble());
+    if (value.isString())
+        return StrToFloatZero(value.toString());
+    throw std::runtime_error("site position is not a number");
+}
+
+// The position key under which sites and stations meet. FloatsEqual compares exactly
+// these texts; building them once per record keeps the whole match linear.
+QString PositionKey(const TSiteRec &rec)
+{
+    return TSiteListBuilder::OneDecimal(rec.LatLon.X) + u','
+        + TSiteListBuilder::OneDecimal(rec.LatLon.Y);
+}
+
+void CompleteFromStation(TSiteRec &site, const TSiteRec &station)
+{
+    site.MapXY = LatLonToMapXY(site.LatLon);
+    site.CityName = station.CityName;
+    site.AreaCode = station.AreaCode;
+    site.AreaIndex = station.AreaIndex;
+    site.AreaName = station.AreaName;
+}
+
+} // namespace
+
+TSiteListBuilder::TSiteListBuilder()
+{
+    m_hooks.ProcessEvents = [] { QCoreApplication::processEvents(); };
+}
+
+void TSiteListBuilder::SetHooks(THooks hooks)
+{
+    if (!hooks.ProcessEvents)
+        hooks.ProcessEvents = [] { QCoreApplication::processEvents(); };
+    m_hooks = std::move(hooks);
+}
+
+void TSiteListBuilder::Memo(const QString &line) const
+{
+    if (m_hooks.AddMemoLine)
+        m_hooks.AddMemoLine(line);
+}
+
+QString TSiteListBuilder::SiteListUrl() const
+{
+    if (!m_siteListUrl.isEmpty() || !Options)
+        return m_siteListUrl;
+    return Options->Yahoo().SiteListUrl();
+}
+
+QString TSiteListBuilder::OneDecimal(float degrees)
+{
+    return FormatFixed(degrees, kPositionPrecision, kMatchDigits);
+}
+
+QString TSiteListBuilder::Build()
+{
+    Memo(QStringLiteral("loading YahooSiteList ..."));
+    m_yahooList = LoadYahooSiteList();
+    if (m_yahooList) {
+        Memo(QStringLiteral("SiteConfigId ") + QString::number(m_newSiteConfigId));
+        Memo(QStringLiteral("YahooSiteList.Count= ") + QString::number(m_yahooList->size()));
+    }
+    Memo(QStringLiteral("loading KyoshinSiteList ..."));
+    m_niedList = LoadOrgSpotList();
+    if (m_niedList)
+        Memo(QStringLiteral("KyoshinSiteList.Count= ") + QString::number(m_niedList->size()));
+    Memo(QStringLiteral("Creating a new YahooSiteList ..."));
+    if (m_yahooList)
+        MatchSiteLists(*m_yahooList, m_niedList.get());
+    Memo(QStringLiteral("Saving a new YahooSiteList ..."));
+    if (!m_yahooList)
+        return {};
+    const QString path = SaveSiteList(*m_yahooList);
+    if (!path.isEmpty())
+        Memo(QStringLiteral("Saved as ") + path);
+    return path;
+}
+
+std::unique_ptr<TSiteList> TSiteListBuilder::LoadYahooSiteList()
+{
+    try {
+        const QString text = HttpGetText(SiteListUrl());
+        if (text.isEmpty())
+            return nullptr;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(error.errorString().toStdString());
+        if (!doc.isObject())
+            throw std::runtime_error("the site list is not a JSON object");
+        const QJsonObject root = doc.object();
+        const QJsonValue idValue = root.value(QStringLiteral("siteConfigId"));
+        // The id names the file and decides whether the monitor ever picks it: without
+        // a positive one the file would be written and then silently never used.
+        const qint64 id = idValue.isString() ? StrToInt64Zero(idValue.toString())
+                                             : (idValue.isDouble() ? idValue.toInteger() : 0);
+        if (id <= 0)
+            throw std::runtime_error("the site list has no usable siteConfigId");
+        m_newSiteConfigId = id;
+
+        auto sites = std::make_unique<TSiteList>();
+        const QJsonArray items = root.value(QStringLiteral("items")).toArray();
+        try {
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const QJsonValue item = items.at(i);
+                if (!item.isArray() || item.toArray().size() < 2)
+                    throw std::runtime_error(
+                        "site " + std::to_string(i) + " is not a latitude-longitude pair");
+                const QJsonArray pair = item.toArray();
+                auto site = std::make_unique<TSiteRec>();
+                InitSiteRec(*site, static_cast<int>(i));
+                site->LatLon.Y = FeedCoordinate(pair.at(0));
+                site->LatLon.X = FeedCoordinate(pair.at(1));
+                sites->push_back(std::move(site));
+            }
+        } catch (const std::exception &e) {
+            // The sites before the bad entry are kept.
+            AddErrorLog(
+                QStringLiteral("TMakeSpotListForm.LoadYahooSiteList"), QString::fromUtf8(e.what()));
+        }
+        // A list without sites would replace the working one with an empty table.
+        if (sites->empty())
+            throw std::runtime_error("the site list has no sites");
+        return sites;
+    } catch (const std::exception &e) {
+        AddErrorLog(
+            QStringLiteral("TMakeSpotListForm.LoadYahooSiteList"), QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TSiteList> TSiteListBuilder::LoadOrgSpotList()
+{
+    const std::optional<QStringList> lines = ReadTableLines(m_stationResource);
+    if (!lines || lines->isEmpty())
+        return nullptr;
+    auto stations = std::make_unique<TSiteList>();
+    try {
+        for (qsizetype i = 2; i < lines->size(); ++i) {
+            const QString &line = lines->at(i);
+            if (line.isEmpty())
+                continue;
+            const QStringList fields = line.split(u',');
+            if (fields.size() <= kStationLongitude)
+                continue;
+            auto station = std::make_unique<TSiteRec>();
+            station->LatLon.X = StrToFloatZero(fields[kStationLongitude]);
+            station->LatLon.Y = StrToFloatZero(fields[kStationLatitude]);
+            station->CityName = fields[kStationSpotName];
+            station->AreaCode = StrToIntZero(fields[kStationAreaCode]);
+            station->AreaIndex = StrToIntZero(fields[kStationAreaIndex]);
+            station->AreaName = fields[kStationPrefecture];
+            stations->push_back(std::move(station));
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(
+            QStringLiteral("TMakeSpotListForm.LoadOrgSpotList"), QString::fromUtf8(e.what()));
+    }
+    return stations;
+}
+
+bool TSiteListBuilder::MatchSite(TSiteRec &site, const TSiteList &stations)
+{
+    for (const auto &station : stations) {
+        if (FloatsEqual(station->LatLon.X, site.LatLon.X, kMatchDigits)
+            && FloatsEqual(station->LatLon.Y, site.LatLon.Y, kMatchDigits)) {
+            CompleteFromStation(site, *station);
+            return true;
+        }
+    }
+    return false;
+}
+
+int TSiteListBuilder::MatchSiteLists(TSiteList &sites, const TSiteList *stations)
+{
+    m_matchingCancelled.store(false);
+    if (sites.empty())
+        return 0;
+    const int count = static_cast<int>(sites.size());
+    if (m_hooks.SetProgressRange)
+        m_hooks.SetProgressRange(count - 1);
+    if (m_hooks.SetProgress)
+        m_hooks.SetProgress(0);
+    int misses = 0;
+    if (!stations)
+        return misses;
+    try {
+        // First station of each position, so the result is MatchSite's (first in table
+        // order) without walking the whole table per site.
+        std::unordered_map<QString, const TSiteRec *> firstAt;
+        firstAt.reserve(stations->size());
+        for (const auto &station : *stations)
+            firstAt.try_emplace(PositionKey(*station), station.get());
+
+        for (int i = 0; i < count; ++i) {
+            TSiteRec &site = *sites[static_cast<size_t>(i)];
+            const auto found = firstAt.find(PositionKey(site));
+            if (found != firstAt.end()) {
+                CompleteFromStation(site, *found->second);
+            } else {
+                ++misses;
+                if (m_hooks.SetMissCount)
+                    m_hooks.SetMissCount(misses);
+                Memo(QString::number(i) + u':' + OneDecimal(site.LatLon.X) + u','
+                    + OneDecimal(site.LatLon.Y));
+            }
+            if (m_hooks.SetProgress)
+                m_hooks.SetProgress(i);
+            if ((i + 1) % kEventPumpInterval == 0)
+                m_hooks.ProcessEvents();
+            // A site without a station is not an error: the rest still need their names.
+            if (m_matchingCancelled.load())
+                break;
+        }
+    } catch (const std::exception &e) {
+        AddErrorLog(
+            QStringLiteral("TMakeSpotListForm.MatchSiteLists"), QString::fromUtf8(e.what()));
+    }
+    return misses;
+}
+
+QStringList TSiteListBuilder::SiteListLines(const TSiteList &sites, qint64 configId)
+{
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(sites.size()) + 2);
+    lines.append(QStringLiteral("SiteConfigId,") + QString::number(configId));
+    lines.append(kHeaderLine);
+    for (const auto &site : sites) {
+        lines.append(QStringList{QString::number(site->Index), OneDecimal(site->LatLon.X),
+            OneDecimal(site->LatLon.Y), QString::number(site->MapXY.X),
+            QString::number(site->MapXY.Y), site->CityName, QString::number(site->AreaCode),
+            QString::number(site->AreaIndex), site->AreaName}
+                         .join(u','));
+    }
+    return lines;
+}
+
+QString TSiteListBuilder::SaveSiteList(const TSiteList &sites)
+{
+    try {
+        const QString folder = m_outputFolder.isEmpty() ? AppFolder : m_outputFolder;
+        const QString path = QDir(folder).filePath(QStringLiteral("SiteList_")
+            + QString::number(m_newSiteConfigId) + QStringLiteral(".csv"));
+        QByteArray bytes("\xEF\xBB\xBF");
+        for (const QString &line : SiteListLines(sites, m_newSiteConfigId)) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
+        // Written beside and renamed over, so a failed write never leaves a half file
+        // that the monitor would pick at its next start.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+        return QDir::toNativeSeparators(path);
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TMakeSpotListForm.SaveSiteList"), QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+} // namespace tavrio
