@@ -106,6 +106,33 @@ TEST_F(MakeSiteListPageTest, FailedDownloadLeavesOnlyTheLoadingLines)
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// The page after building from the feed's real list: every control filled in. With
+// TAVRIO_WRITE_DOCS set, the picture is written to docs/site-list-page.png.
+TEST_F(MakeSiteListPageTest, PageAfterARealBuild)
+{
+    TAVRIO_REQUIRE_SHARED_DATA();
+    const QByteArray feedList
+        = test::ReadFile(QDir(test::SharedDataDir())
+                             .filePath(QStringLiteral("yahoo_feed/sitelist_20240229000000.json")));
+    test::TFeedListServer server(feedList.toStdString());
+    m_page.Builder().SetSiteListUrl(server.Url());
+    m_page.resize(320, 560);
+    m_page.show();
+    m_page.Button5->click();
+
+    EXPECT_EQ(m_page.Label1->text(), QStringLiteral("Error: 1"));
+    EXPECT_EQ(m_page.ProgressBar1->maximum(), 1549);
+    EXPECT_EQ(m_page.ProgressBar1->value(), 1549);
+    EXPECT_TRUE(m_page.Memo1->toPlainText().contains(QStringLiteral("\n377:135.0,34.6\n")));
+    ASSERT_NE(m_page.SavedMessage(), nullptr);
+    QCoreApplication::processEvents();
+    const QImage picture = m_page.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    if (qEnvironmentVariableIsSet("TAVRIO_WRITE_DOCS")) {
+        EXPECT_TRUE(picture.save(QStringLiteral(TAVRIO_SOURCE_DIR "/docs/site-list-page.png")));
+    }
+}
+
 TEST(MakeSiteListPageWindow, ShiftWithTheFileButtonOpensThePageAndBackReturns)
 {
     QTemporaryDir folder;
