@@ -103,12 +103,18 @@ bool SaveEEWScreenshot(const QImage &picture, const QString &name)
         return false;
     const QString folder = AppFolder + QStringLiteral("/Pictures");
     QString error;
-    if (!EnsureFolder(folder, &error))
+    if (!EnsureFolder(folder, &error)) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.SaveEEWScreenshot"), error);
         return false;
+    }
     const QString path
         = folder + QStringLiteral("/EEW_") + SafeFilePart(name) + QStringLiteral(".png");
     QFile::remove(path);
-    return picture.save(path, "PNG");
+    if (picture.save(path, "PNG"))
+        return true;
+    AddErrorLog(
+        QStringLiteral("TKyoshinLayer.SaveEEWScreenshot"), QStringLiteral("cannot write ") + path);
+    return false;
 }
 
 QString ReplaceFirstNoCase(const QString &text, const QString &placeholder, const QString &value)

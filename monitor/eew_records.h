@@ -22,8 +22,9 @@ QString EEWDebugLine(const TEEWRec &rec);
 // Appends the line to "Debug_EEW_<ReportID>.log". Throws std::runtime_error when the
 // file cannot be written (the monitor reports it as its own step error).
 void AppendEEWDebugLine(const TEEWRec &rec);
-// Saves the picture as "<PicturesFolder>/EEW_<name>.png", replacing an older one. A null
-// picture saves nothing. Returns whether a file was written.
+// Saves the picture as "<AppFolder>/Pictures/EEW_<name>.png", replacing an older one. A
+// null picture saves nothing and logs nothing; a folder or file that cannot be written
+// is logged as "TKyoshinLayer.SaveEEWScreenshot". Returns whether a file was written.
 bool SaveEEWScreenshot(const QImage &picture, const QString &name);
 // The first occurrence of `placeholder`, matched in any case, replaced by `value`.
 QString ReplaceFirstNoCase(const QString &text, const QString &placeholder, const QString &value);

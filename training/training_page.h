@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tavrio {
+
+class TTrainingConsole;
+
+// The training page (the content of TrainingBase): the event list with its search box,
+// the epicentre page, the details page with the start button and the details pane.
+// Shows the console's state and forwards the user's actions; the rules live in
+// TTrainingConsole.
+class TTrainingPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTrainingPage)
+
+public:
+    explicit TTrainingPage(QWidget *parent = nullptr);
+    ~TTrainingPage() override;
+
+    TTrainingConsole &Console() { return *m_console; }
+    // The main window's back button rule: "not on the first tab" takes the console back.
+    bool OnFirstTab() const;
+    void GotoFirstTab();
+
+    // The back button (tag 7); the main window connects it.
+    QToolButton *BackButton = nullptr;
+
+private:
+    void BuildListPage(QWidget *page);
+    void BuildEpicenterPage(QWidget *page);
+    void BuildDetailsPage(QWidget *page);
+    void Refresh(int what);
+    void FillEvents();
+    void FillReports();
+    void ListView1Clicked(QTreeWidgetItem *item, int column);
+
+    TTrainingConsole *m_console = nullptr; // child QObject
+
+    QStackedWidget *m_pages = nullptr;
+    QDateEdit *DateEdit1 = nullptr;
+    QDateEdit *DateEdit2 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QToolButton *m_cancelButton = nullptr;
+    QButtonGroup *m_sortGroup = nullptr;
+    QLabel *Label1 = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *Label10 = nullptr;
+    QListWidget *ListView2 = nullptr;
+    QToolButton *m_paneToggle = nullptr;
+    QWidget *m_pane = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+};
+
+} // namespace tavrio
