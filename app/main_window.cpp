@@ -48,6 +48,7 @@
 #include "settings/options.h"
 #include "sitelist/make_site_list_page.h"
 #include "tavrio_version.h"
+#include "training/training_page.h"
 
 namespace tavrio {
 
@@ -286,6 +287,12 @@ void TMainForm::BuildUi()
     connect(m_siteListPage->BackButton, &QToolButton::clicked, this,
         [this] { BackToHomePage(m_siteListPage->BackButton); });
 
+    // The training console's page; its runs reach the monitor through the training queue.
+    m_trainingPage = new TTrainingPage;
+    SetPageContent(piTraining, m_trainingPage);
+    connect(m_trainingPage->BackButton, &QToolButton::clicked, this,
+        [this] { BackToHomePage(m_trainingPage->BackButton); });
+
     // Title bar.
     connect(m_titleBar->SpeedButton1, &QToolButton::clicked, this, [this] {
         AppClosing = true;
@@ -348,6 +355,10 @@ void TMainForm::BuildUi()
     hooks.SetFileViewerHitTest = [this](bool on) { m_fileViewer->SetHitTest(on); };
     hooks.EnableCloseButton = [this] { m_titleBar->SpeedButton1->setEnabled(true); };
     hooks.EEWModeOn = [] { return EEWMode; };
+    hooks.TrainingResetFreeTimer = [this] { m_trainingPage->ResetFreeTimer(); };
+    hooks.TrainingSetFreeTimer = [this] { m_trainingPage->SetFreeTimer(); };
+    hooks.TrainingOnFirstTab = [this] { return m_trainingPage->OnFirstTab(); };
+    hooks.TrainingGotoFirstTab = [this] { m_trainingPage->GotoFirstTab(); };
     m_navigator = std::make_unique<TPageNavigator>(std::move(hooks));
 
     m_busy = std::make_unique<TBusyWatchdog>(

@@ -32,6 +32,7 @@ class TPageNavigator;
 class TQuitSignals;
 class TRealtimeMapWidget;
 class TTitleBarWidget;
+class TTrainingPage;
 class TBusySpinner;
 
 // The narrow frameless main window: its own title bar, the page area with the realtime
@@ -97,6 +98,7 @@ public:
     TEEWPanelForm *EEWPanel() const { return m_eewPanel; }
     TFileViewerPage *FileViewer() const { return m_fileViewer; }
     TMakeSpotListForm *SiteListPage() const { return m_siteListPage; }
+    TTrainingPage *TrainingPage() const { return m_trainingPage; }
     TRealtimeMapWidget *Map() const { return m_map; }
     bool ShownStepDone() const { return !ShownEnabled; }
 
@@ -154,6 +156,7 @@ private:
     TEEWPanelForm *m_eewPanel = nullptr;
     TFileViewerPage *m_fileViewer = nullptr;
     TMakeSpotListForm *m_siteListPage = nullptr;
+    TTrainingPage *m_trainingPage = nullptr;
     TDrawerWidget *m_drawer = nullptr;
     QWidget *LayoutForPopupBase = nullptr;
     TBusySpinner *AniIndicator1 = nullptr;

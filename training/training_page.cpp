@@ -307,6 +307,16 @@ void TTrainingPage::GotoFirstTab()
     m_console->ShowListPage();
 }
 
+void TTrainingPage::SetFreeTimer()
+{
+    m_console->SetFreeTimer();
+}
+
+void TTrainingPage::ResetFreeTimer()
+{
+    m_console->ResetFreeTimer();
+}
+
 void TTrainingPage::Refresh(int what)
 {
     if (what & TTrainingConsole::chStatus)

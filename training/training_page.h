@@ -35,6 +35,10 @@ public:
     // The main window's back button rule: "not on the first tab" takes the console back.
     bool OnFirstTab() const;
     void GotoFirstTab();
+    // The idle release of the loaded events: armed when the user leaves the page from
+    // its list page, disarmed when the page is entered.
+    void SetFreeTimer();
+    void ResetFreeTimer();
 
     // The back button (tag 7); the main window connects it.
     QToolButton *BackButton = nullptr;
