@@ -55,6 +55,8 @@ TEST_F(MakeSiteListPageTest, StartBuildsAndShowsTheClosingMessage)
         QStringLiteral("［スタート］ボタンをクリックし、保存終了のメッセージが表示されたら、Tavrio"
                        "を再起動してください。"));
     EXPECT_EQ(m_page.BackButton->property("tag").toInt(), 10);
+    // The main window is 320 pixels wide; the page must not push it wider.
+    EXPECT_LE(m_page.minimumSizeHint().width(), 300);
 
     test::TFeedListServer server(FeedList(20));
     m_page.Builder().SetSiteListUrl(server.Url());
