@@ -79,7 +79,10 @@ TTrainingPage::TTrainingPage(QWidget *parent)
     , m_console(new TTrainingConsole(this))
 {
     setObjectName(QStringLiteral("TrainingLayout"));
+    // The window is 320 pixels wide; the search box must not widen it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 

@@ -172,20 +172,24 @@ TEST_F(MainWindowTest, PagesNotBuiltYetHaveTheirButtonDisabled)
     TMainForm window;
     ShowAndSettle(window);
     auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
-    EXPECT_FALSE(drawer->MenuButton5->isEnabled()); // training
+    EXPECT_FALSE(drawer->MenuButton3->isEnabled()); // volcano cameras
     EXPECT_TRUE(drawer->MenuButton4->isEnabled()); // files
-    auto *content = new QLabel(QStringLiteral("console"));
-    window.SetPageContent(piTraining, content);
-    EXPECT_TRUE(drawer->MenuButton5->isEnabled());
-    EXPECT_EQ(content->parentWidget()->objectName(), QStringLiteral("TrainingBase"));
+    EXPECT_TRUE(drawer->MenuButton5->isEnabled()); // training
+    auto *content = new QLabel(QStringLiteral("cameras"));
+    window.SetPageContent(piVolCam, content);
+    EXPECT_TRUE(drawer->MenuButton3->isEnabled());
+    EXPECT_EQ(content->parentWidget()->objectName(), QStringLiteral("VolCamBase"));
 }
 
 TEST_F(MainWindowTest, LongPeriodItemThreeIsShortenedAndStored)
 {
     TMainForm window;
     ShowAndSettle(window);
-    auto *category = window.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
-    auto *item = window.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    // Pages keep their own designer names too (the training page has a ComboBox1), so
+    // the drawer's boxes are looked up in the drawer.
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    auto *category = drawer->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *item = drawer->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     // The Yahoo source starts on the surface realtime intensity.
     EXPECT_EQ(category->currentIndex(), 0);
     EXPECT_EQ(item->currentIndex(), 1);
