@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "common/globals.h"
 #include "common/helpers.h"
 #include "common/http_client.h"
 #include "common/log.h"
@@ -210,7 +211,7 @@ TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDate
     }
     const QJsonArray array = document.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (closing && closing->load())
+        if (AppClosing.load() || (closing && closing->load()))
             break;
         const QJsonValue element = array.at(i);
         if (!element.isObject()) {

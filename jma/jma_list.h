@@ -49,9 +49,9 @@ struct TJmaScanResult {
 
 // Walks a list body from its newest entry and stops at `lastJson` (taken in before), at
 // an entry without `json`, at the first entry older than `cutoff`, or when `closing`
-// is set. A body that is not a JSON array, or an element that is not an object, fails
-// the whole scan: its reports are not returned, so the caller's stop mark does not move
-// and the next scan reads them again.
+// (or AppClosing) is set. A body that is not a JSON array, or an element that is not an object,
+// fails the whole scan: its reports are not returned, so the caller's stop mark does not move and
+// the next scan reads them again.
 TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDateTime cutoff,
     const std::atomic<bool> *closing = nullptr);
 
