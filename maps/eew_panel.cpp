@@ -3,59 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/geodesy.h"
 #include "common/number_format.h"
 
 namespace tavrio {
 
 namespace {
-
-// Intensity icon index of a realtime intensity: below 0 gives 1, 0 up to 0.5 gives 2,
-// then one index per class with the class changing at x.5; 5-, 5+, 6-, 6+ split at the
-// half classes.
-int ShindoIconIndex(float shindo)
-{
-    if (shindo < 0.0f)
-        return 1;
-    if (shindo < 0.5f)
-        return 2;
-    if (shindo < 1.5f)
-        return 3;
-    if (shindo < 2.5f)
-        return 4;
-    if (shindo < 3.5f)
-        return 5;
-    if (shindo < 4.5f)
-        return 6;
-    if (shindo < 5.0f)
-        return 7;
-    if (shindo < 5.5f)
-        return 8;
-    if (shindo < 6.0f)
-        return 9;
-    if (shindo < 6.5f)
-        return 10;
-    return 11;
-}
-
-// Intensity class texts of the feed ("5弱", "6+", "4") as a number on the realtime scale:
-// the lower and upper halves map to the lower and upper bounds of their index.
-float ShindoTextToSingle(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0f;
-    static const struct {
-        const char16_t *Text;
-        float Value;
-    } kClasses[] = {{u"5弱", 4.5f}, {u"5-", 4.5f}, {u"5強", 5.0f}, {u"5+", 5.0f}, {u"6弱", 5.5f},
-        {u"6-", 5.5f}, {u"6強", 6.0f}, {u"6+", 6.0f}};
-    for (const auto &entry : kClasses)
-        if (t == QString::fromUtf16(entry.Text))
-            return entry.Value;
-    bool ok = false;
-    const float value = t.toFloat(&ok);
-    return ok ? value : 0.0f;
-}
 
 QString Fixed1(double value)
 {
@@ -87,7 +40,7 @@ TEEWPanelState EEWPanelStateFor(
         s.MagnitudeColor = MagnitudeColor(colors, r.Magnitude);
 
         s.MaxShindoEnabled = true;
-        s.MaxShindoIcon = ShindoIconIndex(ShindoTextToSingle(r.MaxShindo));
+        s.MaxShindoIcon = ShindoToIndex(ShindoStrToSingle(r.MaxShindo));
 
         if (r.DepthInt > 149) {
             // Deep events are felt far away and late; a countdown there misleads.
@@ -120,7 +73,7 @@ TEEWPanelState EEWPanelStateFor(
         if (r.EstShindo > 0.0f) {
             s.EstShindoEnabled = true;
             s.EstShindoEnabledChanged = true;
-            s.EstShindoIcon = ShindoIconIndex(r.EstShindo);
+            s.EstShindoIcon = ShindoToIndex(r.EstShindo);
         }
 
         const QString prefix = r.IsFinal
@@ -139,7 +92,7 @@ TEEWPanelState EEWPanelStateFor(
     }
 
     if (site) {
-        s.SiteIcon = ShindoIconIndex(site->Shindo);
+        s.SiteIcon = ShindoToIndex(site->Shindo);
         s.SiteHint = site->CityName + QStringLiteral("の震度: ") + FormatFixed(site->Shindo, 2, 1);
     }
     return s;
