@@ -54,7 +54,7 @@ TDateTime TruncToSecond(TDateTime value);
 QString FormatDateTime(QStringView pattern, TDateTime value);
 
 // Conversions to Qt's types. The QDateTime carries no zone conversion: its local
-// wall-clock fields equal the TDateTime's fields (Qt::LocalTime spec is never used).
+// wall-clock fields equal the TDateTime's fields (Qt::LocalTime is never used).
 QDateTime ToQDateTime(TDateTime value);
 TDateTime FromQDateTime(const QDateTime &value);
 
