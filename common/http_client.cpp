@@ -160,6 +160,31 @@ QStringList THttpClient::DecodedEncodings() const
     return list;
 }
 
+void THttpClient::Perform(THttpResponse &response)
+{
+    CURL *curl = m_handle->curl;
+    m_handle->abort = m_abort;
+    m_handle->lastMove = std::chrono::steady_clock::now();
+    m_handle->lastDown = 0;
+    m_handle->lastUp = 0;
+    m_handle->stalled = false;
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    response.StatusCode = static_cast<int>(status);
+
+    if (rc == CURLE_OK) {
+        response.Completed = true;
+    } else {
+        response.Body.clear();
+        if (m_handle->stalled)
+            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
+        else
+            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+}
+
 THttpResponse THttpClient::Get(const QString &url)
 {
     THttpResponse response;
@@ -172,25 +197,7 @@ THttpResponse THttpClient::Get(const QString &url)
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
-    m_handle->abort = m_abort;
-    m_handle->lastMove = std::chrono::steady_clock::now();
-    m_handle->lastDown = 0;
-    m_handle->lastUp = 0;
-    m_handle->stalled = false;
-
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    response.StatusCode = static_cast<int>(status);
-    if (rc == CURLE_OK) {
-        response.Completed = true;
-    } else {
-        response.Body.clear();
-        if (m_handle->stalled)
-            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
-        else
-            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
-    }
+    Perform(response);
     return response;
 }
 
@@ -218,29 +225,11 @@ THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, all);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
-    m_handle->abort = m_abort;
-    m_handle->lastMove = std::chrono::steady_clock::now();
-    m_handle->lastDown = 0;
-    m_handle->lastUp = 0;
-    m_handle->stalled = false;
-
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    response.StatusCode = static_cast<int>(status);
+    Perform(response);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_slist_free_all(all);
-    if (rc == CURLE_OK) {
-        response.Completed = true;
-    } else {
-        response.Body.clear();
-        if (m_handle->stalled)
-            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
-        else
-            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
-    }
     return response;
 }
 

@@ -57,6 +57,9 @@ public:
     QStringList DecodedEncodings() const;
 
 private:
+    // Runs the transfer set up on the handle, filling `response`.
+    void Perform(THttpResponse &response);
+
     struct Handle;
     std::unique_ptr<Handle> m_handle;
     THttpSettings m_settings;
