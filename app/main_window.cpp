@@ -37,8 +37,10 @@
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/log.h"
+#include "common/net_settings.h"
 #include "common/ntp_client.h"
 #include "common/number_format.h"
+#include "jma/jma_list_form.h"
 #include "maps/eew_panel_form.h"
 #include "maps/map_layer.h"
 #include "maps/map_layer_settings.h"
@@ -107,6 +109,10 @@ TMainForm::TMainForm(QWidget *parent)
             m_ownOptions = std::make_unique<TOptions>();
             Options = m_ownOptions.get();
         }
+        // The web client's headers and time-out and the [Endpoints] overrides come from
+        // the same file, so every outside service can be pointed elsewhere before the
+        // first request.
+        RefreshNetSettingsFromOptions();
         FRepaintReady = false;
         ShownEnabled = true;
         FScreenShotFlag = ssNormal;
@@ -116,6 +122,7 @@ TMainForm::TMainForm(QWidget *parent)
         m_requestQueue = std::make_shared<TThreadQueue<TRequestRec>>();
         m_responseQueue = std::make_shared<TThreadQueue<TResponseRec>>();
         BuildUi();
+        m_jmaPages = AttachJmaPages(*this, *FMapLayer);
         TabControl1->setCurrentWidget(m_pages[piHome]);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { AppEvent(state); });
@@ -563,9 +570,10 @@ void TMainForm::FormShown(const QString &)
     ShownEnabled = false;
     AddDebugLog(QStringLiteral("FormShown"));
     m_eewPanel->SetInfoPanel(nullptr, nullptr);
-    // The address resolver (TAreaCodeLocation) and the JMA list's first refresh join
-    // this step when those subsystems are in the tree.
+    // The address resolver (TAreaCodeLocation) joins this step when it is in the tree.
     SetAppInfo();
+    if (m_jmaPages.List)
+        m_jmaPages.List->UpdateNow();
     PicturesFolder = AppFolder + QStringLiteral("/Pictures");
     QDir().mkpath(PicturesFolder);
     QStringList types;
@@ -979,9 +987,10 @@ void TMainForm::SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report)
     m_eewPanel->SetInfoPanel(site, report);
 }
 
-void TMainForm::SetJmaCurrentLocation(const TSiteRec *)
+void TMainForm::SetJmaCurrentLocation(const TSiteRec *site)
 {
-    // The JMA list shows the user's realtime value once it is in the tree.
+    if (m_jmaPages.List)
+        m_jmaPages.List->SetCurrentLocation(site);
 }
 
 // ---- screenshots ----------------------------------------------------------------------

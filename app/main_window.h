@@ -10,6 +10,7 @@
 #include "app/screenshot.h"
 #include "common/records.h"
 #include "common/thread_queue.h"
+#include "jma/jma_pages_form.h"
 #include "monitor/monitor_view.h"
 
 class QMenu;
@@ -99,6 +100,7 @@ public:
     TFileViewerPage *FileViewer() const { return m_fileViewer; }
     TMakeSpotListForm *SiteListPage() const { return m_siteListPage; }
     TTrainingPage *TrainingPage() const { return m_trainingPage; }
+    const TJmaPages &JmaPages() const { return m_jmaPages; }
     TRealtimeMapWidget *Map() const { return m_map; }
     bool ShownStepDone() const { return !ShownEnabled; }
 
@@ -157,6 +159,7 @@ private:
     TFileViewerPage *m_fileViewer = nullptr;
     TMakeSpotListForm *m_siteListPage = nullptr;
     TTrainingPage *m_trainingPage = nullptr;
+    TJmaPages m_jmaPages;
     TDrawerWidget *m_drawer = nullptr;
     QWidget *LayoutForPopupBase = nullptr;
     TBusySpinner *AniIndicator1 = nullptr;

@@ -203,7 +203,8 @@ TEST_F(JmaPages, HostedInTheMainWindow)
     test::WriteFile(folder.filePath(QStringLiteral("Tavrio.ini")),
         "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/"
         "\nNTPServerURL=127.0.0.1\nNTPPort=9\n"
-        "[JmaEqInfo]\nAutoUpdate=false\nGetCount=2\n");
+        "[JmaEqInfo]\nAutoUpdate=false\nGetCount=2\n"
+            + test::LoopbackEndpointsIni({{QStringLiteral("JmaQuake"), m_server.QuakeBase()}}));
     SetManualClock(EncodeDateTime(2024, 1, 3, 19));
     m_server.SetBody("/bosai/quake/data/list.json",
         test::ReadFile(test::JmaSampleDir() + QStringLiteral("/list.2024-01-03.json")));
@@ -211,16 +212,20 @@ TEST_F(JmaPages, HostedInTheMainWindow)
         test::ReadFile(test::JmaSampleDir() + u'/' + QString::fromLatin1(kLargest)));
     {
         TMainForm window;
-        TMapLayer layer;
-        const TJmaPages pages = AttachJmaPages(window, layer);
+        const TJmaPages pages = window.JmaPages();
         ASSERT_NE(pages.List, nullptr);
         ASSERT_NE(pages.Details, nullptr);
         EXPECT_EQ(pages.List->parentWidget()->objectName(), QStringLiteral("SubPageJmaListBase"));
         window.show();
-        // The sub-panel shows the list once the window has been shown.
+        // The sub-panel shows the list once the window has been shown, and the step after
+        // the first paint fetches it without being asked. That step is a delayed action,
+        // due strictly after the moment it was queued, so the test clock has to move.
         ASSERT_TRUE(test::PumpUntil([&] { return pages.List->isVisible(); }));
-        ASSERT_TRUE(pages.List->UpdateNow());
-        ASSERT_TRUE(test::PumpUntil([&] { return !pages.List->Updater().JmaListBusy(); }));
+        ASSERT_TRUE(test::PumpUntil([&] {
+            AdvanceManualClock(0.01);
+            return window.ShownStepDone() && !pages.List->Updater().JmaListBusy()
+                && pages.List->Updater().Model().ReportCount() > 0;
+        }));
         EXPECT_EQ(pages.List->Updater().Model().ReportCount(), 629);
         test::PumpUntil([] { return false; }, 300);
         SavePicture(window.grab().toImage(), QStringLiteral("jma-list-subpanel.png"));

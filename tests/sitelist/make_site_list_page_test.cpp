@@ -142,7 +142,8 @@ TEST(MakeSiteListPageWindow, ShiftWithTheFileButtonOpensThePageAndBackReturns)
     AppFolder = folder.path();
     test::WriteFile(folder.filePath(QStringLiteral("Tavrio.ini")),
         "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/"
-        "\nNTPServerURL=127.0.0.1\nNTPPort=9\n");
+        "\nNTPServerURL=127.0.0.1\nNTPPort=9\n"
+            + test::LoopbackEndpointsIni());
     {
         TMainForm window;
         TMakeSpotListForm *page = window.SiteListPage();

@@ -72,8 +72,9 @@ protected:
                 "[NetAccess]\nYahooURL=http://127.0.0.1:%1/RealTimeData/(date)/(datetime).json\n"
                 "NTPServerURL=127.0.0.1\nNTPPort=9\n"
                 "[Yahoo]\nSiteListUrl=http://127.0.0.1:%1/SiteList/sitelist.json\n")
-                .arg(m_replay.Port())
-                .toUtf8());
+                    .arg(m_replay.Port())
+                    .toUtf8()
+                + test::LoopbackEndpointsIni());
         ResetRun();
     }
     void TearDown() override

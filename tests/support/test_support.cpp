@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/endpoints.h"
+
 namespace tavrio::test {
 
 QString SharedDataDir()
@@ -25,6 +27,19 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+QByteArray LoopbackEndpointsIni(const QList<QPair<QString, QString>> &overrides)
+{
+    QString section = QStringLiteral("[Endpoints]\n");
+    for (const QString &key : EndpointKeys()) {
+        QString address = QStringLiteral("http://127.0.0.1:9/");
+        for (const auto &[name, value] : overrides)
+            if (name.compare(key, Qt::CaseInsensitive) == 0)
+                address = value;
+        section += key + u'=' + address + u'\n';
+    }
+    return section.toUtf8();
 }
 
 } // namespace tavrio::test

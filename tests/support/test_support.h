@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace tavrio::test {
@@ -16,5 +18,10 @@ QString SharedDataDir();
 
 QByteArray ReadFile(const QString &path);
 void WriteFile(const QString &path, const QByteArray &bytes);
+
+// An "[Endpoints]" ini section that sends every outside service to a loopback port where
+// nothing answers, except those named in `overrides` (key, address). A window built in a
+// test loads it from "Tavrio.ini", so nothing ever leaves the machine.
+QByteArray LoopbackEndpointsIni(const QList<QPair<QString, QString>> &overrides = {});
 
 } // namespace tavrio::test

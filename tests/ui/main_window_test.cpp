@@ -58,7 +58,8 @@ protected:
         // Every outside service on a loopback port where nothing answers.
         test::WriteFile(m_folder.filePath(QStringLiteral("Tavrio.ini")),
             "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/\n"
-            "NTPServerURL=127.0.0.1\nNTPPort=9\n");
+            "NTPServerURL=127.0.0.1\nNTPPort=9\n"
+                + test::LoopbackEndpointsIni());
         ResetFlags();
     }
     void TearDown() override
