@@ -27,6 +27,7 @@
 #include "monitor/intensity_renderer.h"
 #include "monitor/map_positions.h"
 #include "settings/options.h"
+#include "jma/jma_list_form.h"
 #include "test_support.h"
 
 namespace tavrio {
@@ -314,6 +315,24 @@ TEST_F(MainWindowTest, ShindoPanelShowsTheEngineModel)
     model.Visible = false;
     window.SetShindoPanel(model);
     EXPECT_FALSE(map->ShindoListBase->isVisible());
+}
+
+// Between warnings the engine hands the user's site to the JMA list in the sub-panel,
+// which shows that site's realtime intensity; no site means the blank icon again.
+TEST_F(MainWindowTest, JmaListShowsTheUsersRealtimeValue)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    TJmaListForm *list = window.JmaPages().List;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget()->objectName(), QStringLiteral("SubPageJmaListBase"));
+    TSiteRec site;
+    site.CityName = QStringLiteral("つくば市");
+    site.Shindo = 3.4f;
+    window.SetJmaCurrentLocation(&site);
+    EXPECT_EQ(list->Glyph1->toolTip(), QStringLiteral("つくば市の震度: 3.4"));
+    window.SetJmaCurrentLocation(nullptr);
+    EXPECT_TRUE(list->Glyph1->toolTip().isEmpty());
 }
 
 TEST_F(MainWindowTest, BusySpinnerShowsAndEnds)
