@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,5 +124,21 @@ void BM_ParseAndReadLetters(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ParseAndReadLetters)->Unit(benchmark::kMicrosecond);
+
+// What the frame itself costs: one copy of every site record and its release, no JSON.
+// Each copy shares the table's two name strings, so this is mostly reference counting.
+void BM_CopySiteRecords(benchmark::State &state)
+{
+    const TSiteTables &tables = Tables();
+    for (auto _ : state) {
+        std::vector<TSiteRec> sites;
+        sites.reserve(tables.SiteList().size());
+        for (const auto &site : tables.SiteList())
+            sites.push_back(*site);
+        benchmark::DoNotOptimize(sites.data());
+    }
+    state.SetLabel("1550 sites");
+}
+BENCHMARK(BM_CopySiteRecords)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -141,24 +141,22 @@ inline std::unique_ptr<TKyoshinRec> MakeFrame(FrameKind kind)
     const TPoint centre
         = frame->EEWList.empty() ? TPoint{600, 420} : frame->EEWList.front()->EpicenterXY;
     for (int i = 0; i < kSiteCount; ++i) {
-        auto site = std::make_unique<TSiteRec>();
-        site->Index = i;
+        TSiteRec &site = frame->RealShindo.emplace_back();
+        site.Index = i;
         const Blob &b = kJapan[i % 6];
         const double angle = rng.Unit() * 6.283185307;
         const double r = std::sqrt(rng.Unit()) * 0.95;
-        site->MapXY
-            = {int(b.x + r * b.rx * std::cos(angle)), int(b.y + r * b.ry * std::sin(angle))};
-        site->AreaIndex = (i * 7) % kAreaCount;
-        site->CityName = QStringLiteral("City%1").arg(i % 400);
-        const double dist = std::hypot(site->MapXY.X - centre.X, site->MapXY.Y - centre.Y);
+        site.MapXY = {int(b.x + r * b.rx * std::cos(angle)), int(b.y + r * b.ry * std::sin(angle))};
+        site.AreaIndex = (i * 7) % kAreaCount;
+        site.CityName = QStringLiteral("City%1").arg(i % 400);
+        const double dist = std::hypot(site.MapXY.X - centre.X, site.MapXY.Y - centre.Y);
         int scale = int(rng.Next() % 7); // background noise
         if (kind != FrameKind::Quiet)
             scale = std::max(scale, int(20 - dist / 18 + rng.Unit() * 2));
         else if (dist < 40)
             scale = std::max(scale, 9 + int(rng.Next() % 3));
-        site->Scale = std::clamp(scale, 0, 20);
-        site->Shindo = std::clamp(site->Scale / 2.0f - 5.0f, -3.0f, 7.0f);
-        frame->RealShindo.push_back(std::move(site));
+        site.Scale = std::clamp(scale, 0, 20);
+        site.Shindo = std::clamp(site.Scale / 2.0f - 5.0f, -3.0f, 7.0f);
     }
     return frame;
 }
@@ -168,8 +166,7 @@ inline std::unique_ptr<TKyoshinRec> CopyFrame(const TKyoshinRec &frame)
     auto copy = std::make_unique<TKyoshinRec>();
     copy->DateTime = frame.DateTime;
     copy->KyoshinDateTime = frame.KyoshinDateTime;
-    for (const auto &site : frame.RealShindo)
-        copy->RealShindo.push_back(std::make_unique<TSiteRec>(*site));
+    copy->RealShindo = frame.RealShindo;
     for (const auto &report : frame.EEWList)
         copy->EEWList.push_back(std::make_unique<TEEWRec>(*report));
     return copy;

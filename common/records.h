@@ -79,8 +79,12 @@ using PEEWRec = TEEWRec *;
 
 struct TKyoshinRec {
     TDateTime DateTime = 0.0;
-    std::vector<std::unique_ptr<TSiteRec>> RealShindo;
-    TSiteRec *UserSiteRec = nullptr; // points into RealShindo, not owned separately
+    // By value: a frame holds a copy of every reporting site (about a thousand each
+    // second), and one block for all of them costs far less than one allocation each.
+    std::vector<TSiteRec> RealShindo;
+    // Points into RealShindo, not owned separately. Whoever grows or reorders
+    // RealShindo must point it at the user's site again.
+    TSiteRec *UserSiteRec = nullptr;
     TDateTime KyoshinDateTime = 0.0;
     std::vector<std::unique_ptr<TEEWRec>> EEWList;
 };

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The user's record must point into the frame's own list.
         bool found = false;
         for (const auto &site : frame->RealShindo)
-            found = found || site.get() == frame->UserSiteRec;
+            found = found || &site == frame->UserSiteRec;
         if (!found)
             __builtin_trap();
     }

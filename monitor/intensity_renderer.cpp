@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
+#include <vector>
 
 #include <QFont>
 #include <QPainter>
@@ -71,6 +73,32 @@ inline quint32 BlendPixel(quint32 dst, quint32 src)
     quint32 ag = ((dst >> 8) & 0x00FF00FF) * inv + 0x00800080;
     ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
     return src + (rb | ag);
+}
+
+// Stable, as the sites arrive in site-list order. The records move, so the frame's
+// pointer to the user's site is carried to wherever that record lands. Already sorted
+// (a quiet second is mostly one letter) costs one pass.
+void SortByScale(TKyoshinRec &frame)
+{
+    auto &sites = frame.RealShindo;
+    const auto byScale = [](const TSiteRec &a, const TSiteRec &b) { return a.Scale < b.Scale; };
+    if (std::is_sorted(sites.begin(), sites.end(), byScale))
+        return;
+    std::vector<quint32> order(sites.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+        [&](quint32 a, quint32 b) { return sites[a].Scale < sites[b].Scale; });
+    const TSiteRec *user = frame.UserSiteRec;
+    std::vector<TSiteRec> sorted;
+    sorted.reserve(sites.size());
+    TSiteRec *newUser = nullptr;
+    for (const quint32 i : order) {
+        sorted.push_back(std::move(sites[i]));
+        if (&sites[i] == user)
+            newUser = &sorted.back();
+    }
+    sites.swap(sorted);
+    frame.UserSiteRec = newUser;
 }
 
 } // namespace
@@ -305,16 +333,15 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
             return;
 
         // Weakest first, so the strong sites end up on top.
-        std::stable_sort(sites.begin(), sites.end(),
-            [](const auto &a, const auto &b) { return a->Scale < b->Scale; });
+        SortByScale(frame);
         const int d = m_spotDiameter;
-        for (const auto &site : sites) {
-            if (site->Scale < settings.NoBlueSpot)
+        for (const TSiteRec &site : sites) {
+            if (site.Scale < settings.NoBlueSpot)
                 continue;
             // The spot lies up and to the left of the site by its whole diameter.
-            const int k = SpotColorIndex(site->Scale);
-            Stamp(layer, m_spotStamps[k], SpotColors[k], FSpotBitmaps[k], site->MapXY.X - d,
-                site->MapXY.Y - d);
+            const int k = SpotColorIndex(site.Scale);
+            Stamp(layer, m_spotStamps[k], SpotColors[k], FSpotBitmaps[k], site.MapXY.X - d,
+                site.MapXY.Y - d);
         }
 
         if (AppClosing)
@@ -331,17 +358,17 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
         const float iconMin = settings.ShindoIconMin - 0.5f;
         const float panelMin = settings.ShindoPanelMin - 0.5f;
         const float threshold = std::min(iconMin, panelMin);
-        for (const auto &site : sites) {
-            if (site->Shindo < threshold || site->AreaIndex < 0
-                || site->AreaIndex >= static_cast<int>(areas.size()))
+        for (const TSiteRec &site : sites) {
+            if (site.Shindo < threshold || site.AreaIndex < 0
+                || site.AreaIndex >= static_cast<int>(areas.size()))
                 continue;
-            TAreaCodeRec &area = areas[site->AreaIndex];
-            if (site->Shindo > area.Shindo) {
-                area.Shindo = site->Shindo;
+            TAreaCodeRec &area = areas[site.AreaIndex];
+            if (site.Shindo > area.Shindo) {
+                area.Shindo = site.Shindo;
                 changed = true;
             }
-            if (site->Shindo >= panelMin)
-                area.Cities += site->CityName + QLatin1Char(' ');
+            if (site.Shindo >= panelMin)
+                area.Cities += site.CityName + QLatin1Char(' ');
         }
 
         if (changed && settings.ShindoIcon) {

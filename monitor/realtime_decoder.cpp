@@ -92,7 +92,11 @@ void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshin
 {
     const auto &sites = tables.SiteList();
     const int userSiteIndex = tables.UserSiteIndex();
-    frame.RealShindo.reserve(std::min<size_t>(letters.size(), sites.size()));
+    auto &out = frame.RealShindo;
+    out.reserve(std::min<size_t>(static_cast<size_t>(letters.size()), sites.size()));
+    // The user's record is found while copying but pointed at only once the list is
+    // complete, so a growing vector can never leave the pointer dangling.
+    std::optional<size_t> userPos;
     const QChar *chars = letters.constData();
     const qsizetype count = letters.size();
     for (qsizetype p = 0; p < count; ++p) {
@@ -103,16 +107,17 @@ void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshin
         // whole second is unusable rather than partly misplaced.
         if (static_cast<size_t>(p) >= sites.size())
             throw TRefused{};
-        auto site = CopySiteRec(*sites[static_cast<size_t>(p)]);
-        site->Scale = code;
+        TSiteRec &site = out.emplace_back(*sites[static_cast<size_t>(p)]);
+        site.Scale = code;
         double shindo = code / 2.0 - 5.0;
         if (shindo < -3.0)
             shindo = -3.0;
-        site->Shindo = static_cast<float>(shindo);
-        if (site->Index == userSiteIndex)
-            frame.UserSiteRec = site.get();
-        frame.RealShindo.push_back(std::move(site));
+        site.Shindo = static_cast<float>(shindo);
+        if (site.Index == userSiteIndex)
+            userPos = out.size() - 1;
     }
+    if (userPos)
+        frame.UserSiteRec = &out[*userPos];
 }
 
 std::unique_ptr<TEEWRec> DecodeReport(const QJsonObject &item)

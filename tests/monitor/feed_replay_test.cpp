@@ -106,7 +106,7 @@ TEST_F(FeedReplayTest, RequestedSecondsMapOntoTheLoop)
         ASSERT_TRUE(frame);
         EXPECT_DOUBLE_EQ(frame->DateTime, requested);
         ASSERT_FALSE(frame->RealShindo.empty());
-        EXPECT_EQ(frame->RealShindo[0]->Scale, c.firstScale);
+        EXPECT_EQ(frame->RealShindo[0].Scale, c.firstScale);
     }
     EXPECT_EQ(m_replay.DocumentRequestCount(), static_cast<qint64>(std::size(cases)));
     const auto paths = m_replay.RequestedPaths();

@@ -86,7 +86,7 @@ TEST_F(DecoderTest, QuietSecondInTheFeedsShape)
     const int scales[] = {0, 20, 10};
     const float shindo[] = {-3.0f, 5.0f, 0.0f};
     for (int i = 0; i < 3; ++i) {
-        const TSiteRec &site = *frame->RealShindo[static_cast<size_t>(i)];
+        const TSiteRec &site = frame->RealShindo[static_cast<size_t>(i)];
         EXPECT_EQ(site.Index, i);
         EXPECT_EQ(site.Scale, scales[i]);
         EXPECT_FLOAT_EQ(site.Shindo, shindo[i]);
@@ -122,10 +122,10 @@ TEST_F(DecoderTest, LettersAndPositions)
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->RealShindo.size(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(frame->RealShindo[i]->Index, c.expected[i].first);
-            EXPECT_EQ(frame->RealShindo[i]->Scale, c.expected[i].second);
+            EXPECT_EQ(frame->RealShindo[i].Index, c.expected[i].first);
+            EXPECT_EQ(frame->RealShindo[i].Scale, c.expected[i].second);
             EXPECT_FLOAT_EQ(
-                frame->RealShindo[i]->Shindo, std::max(-3.0f, c.expected[i].second / 2.0f - 5.0f));
+                frame->RealShindo[i].Shindo, std::max(-3.0f, c.expected[i].second / 2.0f - 5.0f));
         }
     }
 }
@@ -143,7 +143,7 @@ TEST_F(DecoderTest, UserSiteRecPointsIntoTheFrame)
     const auto frame = Decode(Document(QStringLiteral("zzzkz")));
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->RealShindo.size(), 1u);
-    EXPECT_EQ(frame->UserSiteRec, frame->RealShindo[0].get());
+    EXPECT_EQ(frame->UserSiteRec, &frame->RealShindo[0]);
     EXPECT_EQ(frame->UserSiteRec->Index, m_tables.UserSiteIndex());
 }
 
@@ -273,7 +273,7 @@ TEST_P(ReportShapeTest, FullReportWithRadii)
 INSTANTIATE_TEST_SUITE_P(Feed, ReportShapeTest,
     ::testing::Values(
         std::make_pair(kReportStrings, kWaveStrings), std::make_pair(kReportNumbers, kWaveNumbers)),
-    [](const auto &info) { return info.index == 0 ? "Strings" : "Numbers"; });
+    [](const auto &param) { return param.index == 0 ? "Strings" : "Numbers"; });
 
 // One key of the string-shaped report replaced (or removed, with a null value).
 QString ReportWith(const char *key, const QString &value)
@@ -465,7 +465,7 @@ TEST_F(DecoderTest, FullLengthStringOverTheFeedsSiteList)
     ASSERT_TRUE(frame);
     // 67 full rounds of 23 letters lose two each; the last 9 letters are all valid.
     EXPECT_EQ(frame->RealShindo.size(), 1550u - 2 * 67);
-    EXPECT_EQ(frame->RealShindo.back()->Index, 1549);
+    EXPECT_EQ(frame->RealShindo.back().Index, 1549);
     ASSERT_NE(frame->UserSiteRec, nullptr);
     EXPECT_EQ(frame->UserSiteRec->Index, tables.UserSiteIndex());
 }

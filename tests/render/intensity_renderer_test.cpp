@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/globals.h"
 #include "monitor/intensity_renderer.h"
 #include "render_test_support.h"
@@ -25,23 +27,21 @@ QImage SolidIcon(int index)
     return icon;
 }
 
-std::unique_ptr<TSiteRec> Site(
-    int x, int y, int scale, int areaIndex = -1, const QString &city = QString())
+TSiteRec Site(int x, int y, int scale, int areaIndex = -1, const QString &city = QString())
 {
-    auto site = std::make_unique<TSiteRec>();
-    site->MapXY = {x, y};
-    site->Scale = scale;
-    site->Shindo = std::clamp(scale / 2.0f - 5.0f, -3.0f, 7.0f);
-    site->AreaIndex = areaIndex;
-    site->CityName = city;
+    TSiteRec site;
+    site.MapXY = {x, y};
+    site.Scale = scale;
+    site.Shindo = std::clamp(scale / 2.0f - 5.0f, -3.0f, 7.0f);
+    site.AreaIndex = areaIndex;
+    site.CityName = city;
     return site;
 }
 
-std::unique_ptr<TSiteRec> SiteWithShindo(
-    float shindo, int areaIndex, const QString &city, int scale = 0)
+TSiteRec SiteWithShindo(float shindo, int areaIndex, const QString &city, int scale = 0)
 {
-    auto site = Site(0, 0, scale, areaIndex, city);
-    site->Shindo = shindo;
+    TSiteRec site = Site(0, 0, scale, areaIndex, city);
+    site.Shindo = shindo;
     return site;
 }
 
@@ -127,7 +127,28 @@ TEST_F(IntensityRendererTest, StrongerSpotsAreDrawnOnTop)
     auto areas = Areas(0);
     Draw(frame, areas);
     EXPECT_EQ(StraightPixel(layer, 195, 195), SpotColors[SpotColorIndex(18)]);
-    EXPECT_EQ(frame.RealShindo.front()->Scale, 9) << "the frame's sites end sorted by scale";
+    EXPECT_EQ(frame.RealShindo.front().Scale, 9) << "the frame's sites end sorted by scale";
+}
+
+// Sorting moves the site records; the frame's pointer to the user's site must follow
+// its record (the window reads it after the drawing), in either sort state.
+TEST_F(IntensityRendererTest, UserSiteFollowsItsRecordThroughTheSort)
+{
+    const std::vector<int> orders[] = {{18, 9, 12, 7}, {7, 9, 12, 18}};
+    for (const auto &scales : orders) {
+        TKyoshinRec frame;
+        for (size_t i = 0; i < scales.size(); ++i) {
+            TSiteRec &site = frame.RealShindo.emplace_back(Site(100 + 50 * int(i), 300, scales[i]));
+            site.Index = 40 + int(i);
+        }
+        frame.UserSiteRec = &frame.RealShindo[2]; // scale 12, Index 42
+        auto areas = Areas(0);
+        Draw(frame, areas);
+        ASSERT_NE(frame.UserSiteRec, nullptr);
+        EXPECT_EQ(frame.UserSiteRec->Index, 42);
+        EXPECT_EQ(frame.UserSiteRec->Scale, 12);
+        EXPECT_EQ(frame.UserSiteRec, &frame.RealShindo[2]) << "third by scale";
+    }
 }
 
 TEST_F(IntensityRendererTest, IconAndPanelThresholds)
