@@ -3,53 +3,101 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <set>
+#include <string>
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QStringList>
 
 #include "common/delay_execute.h"
 #include "common/globals.h"
 #include "common/ntp_client.h"
 #include "monitor/feed_acquisition.h"
 #include "monitor/http_thread.h"
+#include "monitor/realtime_decoder.h"
+#include "monitor/site_tables.h"
 #include "net_test_support.h"
 
 namespace tavrio {
 namespace {
 
-// A feed document in the real shape: every value a string, null blocks in a quiet second.
-QByteArray FeedDocument(const std::string &stamp)
+constexpr int kSiteCount = 12;
+constexpr qint64 kSiteConfigId = 20230101000000;
+constexpr int kUserSite = 5;
+
+// The fetch threads' site list, in the table layout: kSiteCount sites in a row from
+// Kyushu to Tohoku, the user standing on site kUserSite. Loaded once, before any test
+// points AppFolder at its own folder, so the table's "loaded" line stays out of the
+// logs the tests check.
+const TSiteTables &Tables()
+{
+    static TSiteTables tables;
+    static const bool loaded = [] {
+        QStringList lines{QStringLiteral("SiteConfigId,%1").arg(kSiteConfigId),
+            QStringLiteral(
+                "Index,LatLon.X,LatLon.Y,MapXY.X,MapXY.Y,CityName,AreaCode,AreaIndex,Prefecture")};
+        for (int i = 0; i < kSiteCount; ++i) {
+            const double lon = 134.7 + i;
+            const double lat = 33.7 + 0.4 * i;
+            lines << QStringLiteral("%1,%2,%3,%4,%5,City%1,%6,%7,Pref%1")
+                         .arg(i)
+                         .arg(lon, 0, 'f', 1)
+                         .arg(lat, 0, 'f', 1)
+                         .arg(100 + 40 * i)
+                         .arg(800 - 40 * i)
+                         .arg(300 + i)
+                         .arg(i % 3);
+        }
+        tables.LoadSiteListLines(lines, kSiteConfigId, TPointF{139.7f, 35.7f});
+        return true;
+    }();
+    (void)loaded;
+    return tables;
+}
+
+// The decoder as the monitor hands it to the fetch threads: bound to its tables.
+std::unique_ptr<TKyoshinRec> Decode(const QString &text)
+{
+    return DecodeRealTimeData(text, Tables());
+}
+
+// The scale the last site reports in the document of a second, so every decoded frame
+// shows which document it came from.
+int LastSiteScale(int second)
+{
+    return second % 21;
+}
+
+// A feed document in the real shape: every value a string, null blocks in a quiet
+// second; with `report`, one warning and its wave radii. `magnitude` lets a test send a
+// value the decoder must refuse.
+QByteArray FeedDocument(
+    const std::string &stamp, bool report = false, const std::string &magnitude = "7.1")
 {
     // stamp is yyyymmddhhnnss
     const std::string iso = stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2)
         + "T" + stamp.substr(8, 2) + ":" + stamp.substr(10, 2) + ":" + stamp.substr(12, 2)
         + "+09:00";
-    const std::string json = R"({"realTimeData":{"siteConfigId":"20230101000000","dataTime":")"
-        + iso
-        + R"(","intensity":"abcdefghijk","estShindo":null},"hypoInfo":null,"psWave":null,)"
-          R"("estShindo":null,"copyright":"test","version":"1.0"})";
+    // One letter per site, scale i for site i; the last one names the second.
+    std::string letters = "abcdefghijk";
+    letters += static_cast<char>('a' + LastSiteScale(std::stoi(stamp.substr(12, 2))));
+    std::string hypo = "null";
+    std::string waves = "null";
+    if (report) {
+        hypo = R"({"items":[{"reportTime":")" + iso
+            + R"(","regionCode":"289","regionName":"福島県沖","longitude":"E141.8",)"
+              R"("isCancel":"false","depth":"50km","calcintensity":"6-","isFinal":"false",)"
+              R"("isTraining":"false","latitude":"N37.7","originTime":")"
+            + iso + R"(","magnitude":")" + magnitude
+            + R"(","reportNum":"18","reportId":"20210213230800"}]})";
+        waves = R"({"items":[{"latitude":"N37.7","longitude":"E141.8",)"
+                R"("pRadius":"306.923","sRadius":"164.467"}]})";
+    }
+    const std::string json = R"({"realTimeData":{"dataTime":")" + iso + R"(","siteConfigId":")"
+        + std::to_string(kSiteConfigId) + R"(","intensity":")" + letters + R"("},"psWave":)" + waves
+        + R"(,"hypoInfo":)" + hypo
+        + R"(,"estShindo":null,"copyright":["NIED","LY Corporation"],"version":"2.0"})";
     return QByteArray::fromStdString(json);
-}
-
-// Stands in for the feed decoder: a frame whose time is the document's dataTime, none
-// for a document that is not a JSON object with one.
-std::unique_ptr<TKyoshinRec> DecodeDataTime(const QString &text)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return nullptr;
-    const auto time = ISO8601ToJst(doc.object()
-                                       .value(QStringLiteral("realTimeData"))
-                                       .toObject()
-                                       .value(QStringLiteral("dataTime"))
-                                       .toString());
-    if (!time)
-        return nullptr;
-    auto frame = std::make_unique<TKyoshinRec>();
-    InitKyoshinRec(*frame, *time);
-    frame->KyoshinDateTime = *time;
-    return frame;
 }
 
 TDateTime At(int second)
@@ -60,7 +108,7 @@ TDateTime At(int second)
 // Serves the feed under /RealTimeData/(date)/(datetime).json; chosen seconds misbehave.
 class FeedServer {
 public:
-    enum Fault { None, NotFound, ServerError, Slow, Gzip, Deflate, RedirectLoop, Garbage };
+    enum Fault { None, NotFound, ServerError, Slow, Gzip, Deflate, RedirectLoop, Garbage, Refused };
 
     FeedServer()
     {
@@ -83,6 +131,12 @@ public:
         m_default = fault;
     }
     void SetSlowMs(int ms) { m_slowMs = ms; }
+    // The documents of these seconds carry a warning.
+    void SetReport(int second)
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.insert(second);
+    }
     QString Template() const
     {
         return m_http.Url(QStringLiteral("/RealTimeData/(date)/(datetime).json"));
@@ -101,14 +155,17 @@ private:
         ++m_hits;
         ++m_inFlight;
         const std::string stamp = req.matches[2];
+        const int second = std::stoi(stamp.substr(12, 2));
         Fault fault;
+        bool report = false;
         {
             std::lock_guard lock(m_mutex);
             m_userAgent = req.get_header_value("User-Agent");
-            const auto it = m_faults.find(std::stoi(stamp.substr(12, 2)));
+            const auto it = m_faults.find(second);
             fault = it != m_faults.end() ? it->second : m_default;
+            report = m_reports.count(second) > 0;
         }
-        const QByteArray doc = FeedDocument(stamp);
+        const QByteArray doc = FeedDocument(stamp, report);
         switch (fault) {
         case NotFound:
             res.status = 404;
@@ -140,6 +197,9 @@ private:
         case Garbage:
             res.set_content("{\"realTimeData\":", "application/json");
             break;
+        case Refused: // well-formed JSON, but a magnitude the decoder does not accept
+            res.set_content(FeedDocument(stamp, true, "M7").toStdString(), "application/json");
+            break;
         case None:
             res.set_content(doc.toStdString(), "application/json");
             break;
@@ -150,6 +210,7 @@ private:
     test::TLocalHttpServer m_http;
     mutable std::mutex m_mutex;
     std::map<int, Fault> m_faults;
+    std::set<int> m_reports;
     Fault m_default = None;
     std::string m_userAgent;
     std::atomic<int> m_hits{0};
@@ -159,6 +220,7 @@ private:
 
 class HttpThreadTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { Tables(); }
     void SetUp() override
     {
         UseSystemClock();
@@ -177,8 +239,7 @@ protected:
 
     std::shared_ptr<TFeedContext> Context(int slots)
     {
-        auto context
-            = std::make_shared<TFeedContext>(slots, m_requests, m_responses, &DecodeDataTime);
+        auto context = std::make_shared<TFeedContext>(slots, m_requests, m_responses, &Decode);
         context->SetNetSettings(m_settings);
         return context;
     }
@@ -228,8 +289,12 @@ TEST(UrlTemplateTest, PlaceHoldersAreFilledEverywhereIgnoringCase)
 
 TEST_F(HttpThreadTest, FetchesDecodesAndQueuesTheRequestedSecond)
 {
+    // Compressed answers carry the warning, so its non-ASCII region name goes through
+    // the decompression and the UTF-8 decoding too.
     m_server.SetFault(9, FeedServer::Gzip);
     m_server.SetFault(10, FeedServer::Deflate);
+    m_server.SetReport(9);
+    m_server.SetReport(10);
     THTTPThread thread(0, Context(1));
     thread.Start();
     Request(At(8));
@@ -241,14 +306,42 @@ TEST_F(HttpThreadTest, FetchesDecodesAndQueuesTheRequestedSecond)
     const auto list = Responses();
     for (size_t i = 0; i < list.size(); ++i) {
         const TResponseRec &rec = *list[i];
-        const TDateTime expected = At(8 + static_cast<int>(i));
+        const int second = 8 + static_cast<int>(i);
+        const TDateTime expected = At(second);
+        SCOPED_TRACE(second);
         EXPECT_EQ(rec.ResponseCode, 200);
         EXPECT_EQ(rec.ReportTime, expected);
-        ASSERT_TRUE(rec.KyoshinRec);
-        EXPECT_EQ(MilliSecondsBetween(expected, rec.KyoshinRec->DateTime), 0);
         EXPECT_EQ(rec.URL, FillUrlTemplate(m_settings.YahooURL, expected));
         EXPECT_GT(rec.AccessTime, 0.0);
         EXPECT_EQ(rec.ResponseTime, 0); // measured only in debug mode
+
+        ASSERT_TRUE(rec.KyoshinRec);
+        const TKyoshinRec &frame = *rec.KyoshinRec;
+        EXPECT_EQ(MilliSecondsBetween(expected, frame.DateTime), 0);
+        EXPECT_EQ(frame.KyoshinDateTime, frame.DateTime);
+        ASSERT_EQ(frame.RealShindo.size(), static_cast<size_t>(kSiteCount));
+        EXPECT_EQ(frame.RealShindo.back().Scale, LastSiteScale(second));
+        EXPECT_EQ(frame.RealShindo.back().CityName, QStringLiteral("City11"));
+        ASSERT_NE(frame.UserSiteRec, nullptr);
+        EXPECT_EQ(frame.UserSiteRec->Index, kUserSite);
+        EXPECT_EQ(frame.UserSiteRec->Scale, kUserSite);
+        EXPECT_EQ(frame.UserSiteRec->Shindo, -2.5f);
+
+        if (second == 8) {
+            EXPECT_TRUE(frame.EEWList.empty()) << "a quiet second";
+            continue;
+        }
+        ASSERT_EQ(frame.EEWList.size(), 1u);
+        const TEEWRec &eew = *frame.EEWList.front();
+        EXPECT_EQ(eew.ReportID, QStringLiteral("20210213230800"));
+        EXPECT_EQ(eew.ReportNo, 18);
+        EXPECT_EQ(eew.EpicenterName, QStringLiteral("福島県沖"));
+        EXPECT_FLOAT_EQ(eew.Magnitude, 7.1f);
+        EXPECT_EQ(eew.DepthInt, 50);
+        EXPECT_EQ(eew.MaxShindo, QStringLiteral("5.5"));
+        EXPECT_FLOAT_EQ(eew.PWaveRadius, 306.923f);
+        EXPECT_FLOAT_EQ(eew.SWaveRadius, 164.467f);
+        EXPECT_GT(eew.SWaveRadiusInMap, 0.0f);
     }
     EXPECT_EQ(m_server.LastUserAgent(), "TavrioTest/feed");
 }
@@ -260,6 +353,7 @@ TEST_F(HttpThreadTest, FailuresLeaveNoRecordAndNoLogLine)
     m_server.SetFault(3, FeedServer::Slow);
     m_server.SetFault(4, FeedServer::RedirectLoop);
     m_server.SetFault(5, FeedServer::Garbage);
+    m_server.SetFault(6, FeedServer::Refused);
     m_server.SetSlowMs(3000); // beyond the 1000 ms time-out
     test::TRawTcpServer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                   "Content-Length: 400\r\nConnection: close\r\n\r\n"
@@ -268,7 +362,7 @@ TEST_F(HttpThreadTest, FailuresLeaveNoRecordAndNoLogLine)
     auto context = Context(1);
     THTTPThread thread(0, context);
     thread.Start();
-    for (int s = 1; s <= 5; ++s)
+    for (int s = 1; s <= 6; ++s)
         Request(At(s));
     Request(At(7)); // a good second after the bad ones: one thread serves them in order
     ASSERT_TRUE(test::PumpUntil([&] { return ItemCount(m_responses.get()) == 1; }));
@@ -337,7 +431,7 @@ TEST_F(HttpThreadTest, DebugModeMeasuresTheFetch)
 
 TEST_F(HttpThreadTest, AppliedSettingsReachEveryThreadBeforeItsNextRequest)
 {
-    TFeedAcquisition pool(3, 2000, m_settings, m_requests, m_responses, &DecodeDataTime);
+    TFeedAcquisition pool(3, 2000, m_settings, m_requests, m_responses, &Decode);
     MonitorRunning = false; // only the requests this test makes
     pool.Start();
     TFeedNetSettings changed = m_settings;
@@ -388,8 +482,8 @@ TEST_F(HttpThreadTest, ClosingWithFetchesInFlightAndResponsesQueued)
     auto neverRuns = std::make_shared<int>(0);
     QueueDelayedAction(
         60000, [neverRuns](const QString &) { ++*neverRuns; }, QString());
-    auto pool = std::make_unique<TFeedAcquisition>(
-        4, 2000, m_settings, m_requests, m_responses, &DecodeDataTime);
+    auto pool
+        = std::make_unique<TFeedAcquisition>(4, 2000, m_settings, m_requests, m_responses, &Decode);
     pool->Start();
 
     ASSERT_TRUE(test::PumpUntil(
