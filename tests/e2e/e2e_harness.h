@@ -1,0 +1,135 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The pieces the end-to-end tests share: the program in a temporary folder of its own,
+// the feed replay server, an X server the test drives with xdotool, and a stand-in for the
+// push service. Everything runs as real processes or on loopback ports chosen by the
+// system.
+namespace tavrio::e2e {
+
+// Built programs and the source tree, from the build.
+QString BinaryPath(const QString &relative);
+QString SourcePath(const QString &relative);
+
+// Polls `done` every 100 ms; the limit only keeps a broken run from hanging and is never
+// what a test checks.
+bool WaitFor(const std::function<bool()> &done, int limitMs);
+
+// A temporary program folder with the `tavrio` binary copied in, and the program started
+// from there as its own process.
+class TProgramFolder {
+public:
+    TProgramFolder();
+    ~TProgramFolder();
+    TProgramFolder(const TProgramFolder &) = delete;
+    TProgramFolder &operator=(const TProgramFolder &) = delete;
+
+    // Copies the binary; false (with `error`) when it is not built.
+    bool Prepare(QString &error);
+    QString Path(const QString &name) const;
+    QString Text(const QString &name) const;
+    QStringList Files(const QString &folder, const QString &pattern) const;
+
+    // "Tavrio.ini": the feed at `feedUrl`, NTP on loopback port 9 where nothing answers,
+    // every [Endpoints] key on a closed loopback port unless `endpoints` names it, and the
+    // extra sections as written (CR LF lines).
+    void WriteIni(const QString &feedUrl, const QString &extraSections,
+        const QList<QPair<QString, QString>> &endpoints = {}) const;
+
+    // Starts the program with the given Qt platform ("offscreen" or "xcb" with `display`).
+    bool Start(const QString &platform, const QString &display = {});
+    // SIGTERM, as the desktop sends on log-out; true when the program ended by itself.
+    bool Terminate(int limitMs);
+    QProcess &Process() { return m_program; }
+
+    // Keeps the folder after a failed test so its logs and pictures can be looked at.
+    void KeepOnFailure(bool failed);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_program;
+};
+
+// The feed replay tool serving a folder of recorded seconds on a free loopback port.
+class TFeedReplay {
+public:
+    ~TFeedReplay();
+    // `secondsIntoRecording` of the recording play at the moment of the call.
+    bool Start(const QString &folder, int secondsIntoRecording, QString &error);
+    QString FeedUrl() const;
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Copies the recording's first `seconds` documents (the quiet minute of the built-in
+// scenario) into `target`, so a replay of them loops without ever carrying a warning.
+bool CopyRecordingStart(const QString &scenario, const QString &target, int seconds);
+
+// An X server of its own (Xvfb, no window manager) and xdotool to press the program's
+// buttons as a user would.
+class TXSession {
+public:
+    ~TXSession();
+    // False, with a message naming the missing tool, when Xvfb or xdotool is absent.
+    bool Start(QString &error);
+    QString Display() const { return m_display; }
+
+    // Runs xdotool on this display; the standard output trimmed, or empty on failure.
+    bool Xdotool(const QStringList &args, QString *output = nullptr, int limitMs = 20000);
+    // The id of the first visible window with this title, waiting up to `limitMs`.
+    QString FindWindow(const QString &title, int limitMs);
+    // A left click at (x, y) in the window's own pixels.
+    bool Click(const QString &window, int x, int y);
+    bool Keys(const QStringList &keys);
+    bool Focus(const QString &window);
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+// The push service: keeps every posted document and answers 200 with a fixed body.
+class TPushReceiver {
+public:
+    struct TRequest {
+        std::string Path;
+        std::string Body;
+        std::string Authorization;
+    };
+    explicit TPushReceiver(std::string answer);
+    ~TPushReceiver();
+    TPushReceiver(const TPushReceiver &) = delete;
+    TPushReceiver &operator=(const TPushReceiver &) = delete;
+
+    QString Url() const;
+    std::vector<TRequest> Requests() const;
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::string m_answer;
+    mutable std::mutex m_mutex;
+    std::vector<TRequest> m_requests;
+};
+
+// Share of the pixels in `rows` that differ between two pictures of the same size
+// (0 when the sizes differ or the band is empty).
+double DifferingShare(const QImage &a, const QImage &b, int firstRow, int lastRow);
+
+} // namespace tavrio::e2e

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrio::e2e {
+
+class TXSession;
+class TProgramFolder;
+
+// A place in the main window, in its own pixels. The window is 320 x 600 with a fixed
+// layout and the Noto CJK font, so its controls sit at the same places on every run.
+struct TWindowPoint {
+    int X;
+    int Y;
+    const char *What;
+};
+
+inline constexpr TWindowPoint kMenuButton{16, 16, "the title bar's menu button"};
+inline constexpr TWindowPoint kScreenshotButton{213, 16, "the title bar's screenshot button"};
+inline constexpr TWindowPoint kDrawerTraining{40, 251, "the drawer's 訓練 button"};
+inline constexpr TWindowPoint kTrainingBack{16, 45, "the training page's back button"};
+inline constexpr TWindowPoint kTrainingLoad{28, 231, "the training page's load button"};
+inline constexpr TWindowPoint kTrainingMagnitude{200, 138, "the magnitude box"};
+inline constexpr TWindowPoint kTrainingSearch{291, 231, "the search button"};
+inline constexpr TWindowPoint kTrainingStart{275, 74, "the 発報開始 button"};
+
+// The accessory arrow of an event row (1 = top) while the list has its scroll bar.
+TWindowPoint EventRowArrow(int row);
+
+// Drives the running program's main window through xdotool.
+class TWindowDriver {
+public:
+    TWindowDriver(TXSession &x, TProgramFolder &program);
+
+    // Finds the window, gives it the focus and waits until its one-time steps have run
+    // (the program writes debug lines for them with [NonUI] IsDebug=1), so that no press
+    // lands before the window is ready. False with `error` otherwise.
+    bool Attach(QString &error);
+    // Presses a control and gives the program a moment to act on it.
+    bool Press(const TWindowPoint &point, QString &error);
+    // Drawer → 訓練 → load → magnitude "4.0以上" → search → the row's details → 発報開始 →
+    // back to the map. The list then holds the events of M4.0 and more, oldest first.
+    bool StartTrainingRun(int row, QString &error);
+
+private:
+    TXSession &m_x;
+    TProgramFolder &m_program;
+    QString m_window;
+};
+
+} // namespace tavrio::e2e
