@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -61,7 +62,9 @@ protected:
         WaitFor(
             [&] {
                 found = m_program.Files(QStringLiteral("Pictures"), pattern).value(0);
-                return !found.isEmpty();
+                // The file appears before the program has finished writing it.
+                return !found.isEmpty()
+                    && !QImage(m_program.Path(QStringLiteral("Pictures/") + found)).isNull();
             },
             limitMs);
         return found.isEmpty() ? QString() : m_program.Path(QStringLiteral("Pictures/") + found);
