@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 
 #include <QFile>
@@ -11,10 +13,35 @@
 
 namespace tavrio {
 
+// The writer's wake-up: a stop request or a queued line. The writer sleeps on it while
+// the queue is empty instead of polling, which cost about 0.4 % of a core when idle.
+struct TLogWake {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Stop = false; // guarded by Mutex
+    bool Queued = false; // guarded by Mutex
+
+    void Notify(bool stop)
+    {
+        {
+            std::lock_guard lock(Mutex);
+            (stop ? Stop : Queued) = true;
+        }
+        Wake.notify_all();
+    }
+};
+
 namespace {
 
-// The queue the callers push on, or empty when no log thread runs.
+// Pacing of the writer while lines are waiting.
+constexpr auto kLineInterval = std::chrono::milliseconds(10);
+// Only a line pushed onto the queue by anyone but AddLog needs this.
+constexpr auto kIdlePollInterval = std::chrono::seconds(1);
+
+// The queue the callers push on, or empty when no log thread runs; and its writer's
+// wake-up, held here so that a caller never wakes a writer that is gone.
 std::atomic<std::shared_ptr<TLogQueue>> g_logQueue;
+std::atomic<std::shared_ptr<TLogWake>> g_logWake;
 
 // Serialises whole-line appends of the writer and of direct callers.
 std::mutex g_fileMutex;
@@ -85,6 +112,8 @@ void AddLog(TLogType type, const QString &text, const QString &detail)
     rec->LogType = type;
     rec->Text = line;
     queue->Push(std::move(rec));
+    if (std::shared_ptr<TLogWake> wake = g_logWake.load())
+        wake->Notify(false);
 }
 
 void AddErrorLog(const QString &location, const QString &message)
@@ -99,7 +128,9 @@ void AddDebugLog(const QString &text)
 
 TLog::TLog()
     : m_queue(std::make_shared<TLogQueue>())
+    , m_wake(std::make_shared<TLogWake>())
 {
+    g_logWake.store(m_wake);
     g_logQueue.store(m_queue);
 }
 
@@ -108,6 +139,8 @@ TLog::~TLog()
     // New lines go straight to the files from here on.
     std::shared_ptr<TLogQueue> expected = m_queue;
     g_logQueue.compare_exchange_strong(expected, nullptr);
+    std::shared_ptr<TLogWake> expectedWake = m_wake;
+    g_logWake.compare_exchange_strong(expectedWake, nullptr);
     Stop();
     try {
         m_queue->Clear();
@@ -125,11 +158,7 @@ void TLog::Start()
 
 void TLog::Stop()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
+    m_wake->Notify(true);
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -140,8 +169,8 @@ void TLog::Execute()
     bool failing = false; // a failure is reported once until a line gets through again
     for (;;) {
         {
-            std::lock_guard lock(m_wakeMutex);
-            if (m_stop)
+            std::lock_guard lock(m_wake->Mutex);
+            if (m_wake->Stop)
                 return;
         }
         if (AppClosing.load())
@@ -162,8 +191,16 @@ void TLog::Execute()
                 failing = true;
             }
         }
-        std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; });
+        std::unique_lock lock(m_wake->Mutex);
+        // One line per 10 ms while lines are waiting; asleep until the next one
+        // otherwise. The count is read under the wake lock, so a line queued after it
+        // finds the writer waiting and its wake-up is not lost.
+        if (m_queue->Count() > 0)
+            m_wake->Wake.wait_for(lock, kLineInterval, [this] { return m_wake->Stop; });
+        else
+            m_wake->Wake.wait_for(
+                lock, kIdlePollInterval, [this] { return m_wake->Stop || m_wake->Queued; });
+        m_wake->Queued = false;
     }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <QString>
@@ -29,6 +27,8 @@ void WriteLogLine(TLogType type, const QString &text);
 // The log writer: one line per 10 ms from the log queue to the files. Created stopped;
 // the owner calls Start. Destruction empties the global queue first (new lines go
 // straight to the files), wakes and joins the thread, then drops what was left.
+struct TLogWake;
+
 class TLog final {
 public:
     TLog();
@@ -43,10 +43,9 @@ private:
     void Execute();
 
     std::shared_ptr<TLogQueue> m_queue;
+    // Shared with AddLog, which wakes the writer for each queued line.
+    std::shared_ptr<TLogWake> m_wake;
     std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
 };
 
 } // namespace tavrio

@@ -35,7 +35,7 @@ TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     CachedAccessDelay = accessDelay;
     for (int i = 0; i < count; ++i)
         FHTTPThreads.push_back(std::make_unique<THTTPThread>(i, m_context));
-    FRequestThread = std::make_unique<TRequestThread>(m_context->Requests);
+    FRequestThread = std::make_unique<TRequestThread>(m_context->Requests, [this] { WakeAll(); });
 }
 
 TFeedAcquisition::~TFeedAcquisition()
@@ -64,6 +64,15 @@ void TFeedAcquisition::ApplyNetSettings(const TFeedNetSettings &settings, int ac
     m_context->SetNetSettings(settings);
     CachedAccessDelay = accessDelay;
     m_context->SetHTTPSettingsChanged();
+    WakeAll();
+}
+
+// Every thread, not one: a thread busy with a slow answer would leave the request
+// waiting, and any free thread must take it.
+void TFeedAcquisition::WakeAll()
+{
+    for (const auto &thread : FHTTPThreads)
+        thread->Wake();
 }
 
 } // namespace tavrio

@@ -44,6 +44,9 @@ public:
     const std::shared_ptr<TFeedContext> &Context() const { return m_context; }
 
 private:
+    // Runs on the scheduler thread (after each queued request) and on the UI thread.
+    void WakeAll();
+
     std::shared_ptr<TFeedContext> m_context;
     std::vector<std::unique_ptr<THTTPThread>> FHTTPThreads;
     std::unique_ptr<TRequestThread> FRequestThread;

@@ -10,7 +10,10 @@ namespace tavrio {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// The scheduler wakes the pool for each request it queues (Wake), so an idle thread
+// sleeps; this slow poll only picks up items queued by anyone else. Polling every 10 ms
+// instead cost about 0.4 % of a core per thread while nothing happened.
+constexpr auto kIdlePollInterval = std::chrono::seconds(1);
 
 } // namespace
 
@@ -97,6 +100,15 @@ void THTTPThread::RequestStop()
     m_wake.notify_all();
 }
 
+void THTTPThread::Wake()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
 void THTTPThread::Stop()
 {
     RequestStop();
@@ -166,7 +178,11 @@ void THTTPThread::Execute()
 {
     while (Step()) {
         std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, kPollInterval, [this] { return m_stop.load(); });
+        // Checked under the wake lock: a Wake that comes after this check finds the
+        // thread waiting and is not lost.
+        if (ItemCount(m_context->Requests.get()) == 0 && !m_context->HTTPSettingsChanged(FIndex))
+            m_wake.wait_for(lock, kIdlePollInterval, [this] { return m_stop.load() || m_woken; });
+        m_woken = false;
     }
 }
 

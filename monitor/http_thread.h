@@ -73,6 +73,8 @@ public:
     THTTPThread &operator=(const THTTPThread &) = delete;
 
     void Start();
+    // Ends the thread's idle sleep: a request was queued or its settings changed.
+    void Wake();
     // Asks the thread to end without waiting, so a pool can stop all threads at once.
     void RequestStop();
     void Stop();
@@ -99,6 +101,7 @@ private:
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
+    bool m_woken = false; // guarded by m_wakeMutex
 };
 
 } // namespace tavrio

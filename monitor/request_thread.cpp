@@ -1,5 +1,6 @@
 #include "monitor/request_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/globals.h"
@@ -8,15 +9,21 @@ namespace tavrio {
 
 namespace {
 
-constexpr auto kLoopInterval = std::chrono::milliseconds(100);
+// The loop sleeps until the next due time instead of checking every 100 ms: ten
+// wake-ups a second cost more than the rest of the scheduler. The cap bounds how late a
+// correction of the clock during the sleep can make one request.
+constexpr auto kLongestSleep = std::chrono::milliseconds(1000);
+constexpr auto kShortestSleep = std::chrono::milliseconds(1);
 // Before the first clock synchronisation the system clock may be off by a second or
 // two; asking further back keeps the request on a document that already exists.
 constexpr int kUnsyncedLookBackSeconds = 4;
 
 } // namespace
 
-TRequestThread::TRequestThread(std::shared_ptr<TRequestQueue> requests)
+TRequestThread::TRequestThread(
+    std::shared_ptr<TRequestQueue> requests, std::function<void()> queued)
     : m_requests(std::move(requests))
+    , m_queued(std::move(queued))
 {
 }
 
@@ -78,6 +85,8 @@ bool TRequestThread::Step()
                     auto request = std::make_unique<TRequestRec>();
                     request->DataTime = FImageTimeStamp;
                     PushItem(m_requests.get(), std::move(request));
+                    if (m_queued)
+                        m_queued();
                 }
                 ScheduleNextAccess();
             }
@@ -93,8 +102,11 @@ void TRequestThread::Execute()
 {
     ScheduleNextAccess();
     while (Step()) {
+        const auto untilDue
+            = std::chrono::milliseconds(MilliSecondsBetween(CorrectedNow(), FNextAccessTime));
         std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, kLoopInterval, [this] { return m_stop.load(); });
+        m_wake.wait_for(lock, std::clamp(untilDue, kShortestSleep, kLongestSleep),
+            [this] { return m_stop.load(); });
     }
 }
 

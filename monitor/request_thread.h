@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,10 @@ inline std::atomic<int> CachedAccessDelay{2000};
 // shares the request queue, so the queue lives at least as long as the thread.
 class TRequestThread final {
 public:
-    explicit TRequestThread(std::shared_ptr<TRequestQueue> requests);
+    // `queued`, when given, is called on the scheduler thread after each request it
+    // queues, so the fetch threads can sleep until there is work instead of polling.
+    explicit TRequestThread(
+        std::shared_ptr<TRequestQueue> requests, std::function<void()> queued = {});
     ~TRequestThread();
     TRequestThread(const TRequestThread &) = delete;
     TRequestThread &operator=(const TRequestThread &) = delete;
@@ -39,8 +43,8 @@ public:
     // clock is synchronised, otherwise a fixed 4 s.
     void CalcImageTimeStamp();
     // One pass of the loop without its sleep: queue a request when due. Returns false
-    // when the loop should end. The thread calls it every 100 ms; tests call it with a
-    // manual clock.
+    // when the loop should end. The thread calls it at each due time, and at least once
+    // a second; tests call it with a manual clock.
     bool Step();
 
     TDateTime NextAccessTime() const { return FNextAccessTime; }
@@ -51,6 +55,7 @@ private:
     bool Stopping() const;
 
     std::shared_ptr<TRequestQueue> m_requests;
+    std::function<void()> m_queued;
     TDateTime FNextAccessTime = 0.0;
     TDateTime FImageTimeStamp = 0.0;
 
