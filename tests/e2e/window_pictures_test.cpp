@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -29,6 +32,40 @@ bool Publish(const QString &picture, const QString &name)
 {
     QFile::remove(DocsPath(name));
     return QFile::copy(picture, DocsPath(name));
+}
+
+// The recorded list moved by whole days so that its newest report is from yesterday:
+// the program keeps only the reports of the last week by its own clock. Time stamps
+// (ctt, eid and the document names) and ISO dates move together; the rest is untouched.
+QByteArray MovedToYesterday(const QByteArray &list)
+{
+    QString text = QString::fromUtf8(list);
+    const QRegularExpression stamp(QStringLiteral("(?<!\\d)(20\\d{12})(?!\\d)"));
+    QDate newest;
+    for (const QRegularExpressionMatch &m : stamp.globalMatch(text)) {
+        const QDate date = QDate::fromString(m.captured(1).left(8), QStringLiteral("yyyyMMdd"));
+        if (date.isValid() && (!newest.isValid() || date > newest))
+            newest = date;
+    }
+    const qint64 days = newest.isValid() ? newest.daysTo(QDate::currentDate()) - 1 : 0;
+    QString moved;
+    qsizetype done = 0;
+    const QRegularExpression any(
+        QStringLiteral("(?<!\\d)(20\\d{12})(?!\\d)|(20\\d\\d-\\d\\d-\\d\\d)T"));
+    for (const QRegularExpressionMatch &m : any.globalMatch(text)) {
+        moved += text.mid(done, m.capturedStart() - done);
+        if (!m.captured(1).isEmpty()) {
+            const QDateTime t
+                = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+            moved += t.addDays(days).toString(QStringLiteral("yyyyMMddHHmmss"));
+        } else {
+            const QDate d = QDate::fromString(m.captured(2), Qt::ISODate);
+            moved += d.addDays(days).toString(Qt::ISODate) + u'T';
+        }
+        done = m.capturedEnd();
+    }
+    moved += text.mid(done);
+    return moved.toUtf8();
 }
 
 int FreePort()
@@ -94,8 +131,8 @@ TEST_F(WindowPictures, DISABLED_QuietMapWithTheJmaList)
     QTemporaryDir jmaFolder;
     for (const QString &name : QDir(data).entryList({QStringLiteral("*.json")}, QDir::Files))
         QFile::copy(data + u'/' + name, jmaFolder.filePath(name));
-    ASSERT_TRUE(QFile::copy(data + QStringLiteral("/list.2024-01-03.json"),
-        jmaFolder.filePath(QStringLiteral("list.json"))));
+    tavrio::test::WriteFile(jmaFolder.filePath(QStringLiteral("list.json")),
+        MovedToYesterday(tavrio::test::ReadFile(data + QStringLiteral("/list.2024-01-03.json"))));
     const int port = FreePort();
     ASSERT_GT(port, 0);
     QProcess jma;
@@ -116,7 +153,7 @@ TEST_F(WindowPictures, DISABLED_QuietMapWithTheJmaList)
         60000))
         << "the window never asked for the JMA list";
     // A few frames for the list to fill and the map to show a realtime second.
-    WaitFor([] { return false; }, 5000);
+    WaitFor([] { return false; }, 8000);
     QString error;
     ASSERT_TRUE(m_window.Press(kScreenshotButton, error)) << error.toStdString();
     const QString picture = WaitForPicture(QStringLiteral("ScreenShot_*.png"), 20000);
