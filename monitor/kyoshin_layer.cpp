@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include "app/image_lists.h"
 #include "common/date_time.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
@@ -54,6 +55,17 @@ TOverlaySettings Overlay()
 TFeedNetSettings Net()
 {
     return Options ? FeedNetSettingsFromOptions(*Options) : TFeedNetSettings{};
+}
+
+// A map marker from the small image list at the size the layer draws it. Without the
+// icon font the list only has a placeholder ring, and the markers drawn by code, which
+// keep their shapes, stay.
+QImage MarkerIcon(const char *name)
+{
+    if (!TImageLists::HasIconFont())
+        return {};
+    return TImageLists::SmallIcon(
+        TImageLists::SmallIconIndex(QLatin1String(name)), TEEWOverlay::MarkerSize);
 }
 
 } // namespace
@@ -108,7 +120,11 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
     intensity.InitSpotBitmaps(Spots().SpotSize);
     intensity.DrawScalePanel();
     view.SetScaleBitmap(intensity.FScaleBitmap);
-    intensity.InitShindoImages();
+    // The map shows the same pictures as the rest of the window: the intensity icons of
+    // the 64-pixel list, and the epicentre and the red home and pin of the small list.
+    intensity.InitShindoImages(&TImageLists::ShindoIcon);
+    overlay.SetMarkerImages(
+        MarkerIcon("Epicenter_18"), MarkerIcon("Home_Red_18"), MarkerIcon("Location_Red_18"));
 
     try {
         tables.LoadAreaCodeList();

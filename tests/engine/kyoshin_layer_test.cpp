@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/image_lists.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
 #include "monitor/kyoshin_layer.h"
 #include "monitor/realtime_decoder.h"
+#include "monitor/site_tables.h"
 #include "recording_view.h"
 #include "settings/options.h"
 #include "test_support.h"
@@ -280,4 +284,92 @@ TEST_F(EngineTest, ClosingWithResponsesQueuedFreesThem)
     m_engine.reset();
     EXPECT_EQ(ItemCount(m_responses.get()), 5); // the window drains what is left
     while (PopItem(m_responses.get())) { }
+}
+
+// The map shows the pictures of the program's image lists, each at 36 pixels over
+// whatever lies below: the epicentre of a warning, and the user's home or pin (whose tip,
+// the middle of its bottom edge, marks the place).
+TEST_F(EngineTest, MarkersAreTheImageListPictures)
+{
+    if (!TImageLists::HasIconFont())
+        GTEST_SKIP() << "the icon font is not installed; the markers drawn by code stay";
+    TEEWRec deep = Report(QStringLiteral("A"), 1, {136.0f, 35.0f});
+    deep.DepthInt = 200; // no fronts over the marker
+    const TPoint epicentre = deep.EpicenterXY;
+    const TPoint home = CurrentLocation.PointXY;
+
+    struct Case {
+        int markerType;
+        const char *icon;
+        TPoint topLeft; // on the layer
+    };
+    const Case cases[] = {
+        {1, "Epicenter_18", {epicentre.X - 18, epicentre.Y - 18}},
+        {1, "Home_Red_18", {home.X - 18, home.Y - 18}},
+        {0, "Location_Red_18", {home.X - 18, home.Y - 36}},
+    };
+    Engine();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.icon);
+        Options->Location().SetMarkerType(c.markerType);
+        Push({deep});
+        Engine().OnTimer();
+        ASSERT_EQ(MapPosIndex, kMapPosMiddle);
+        const QImage icon
+            = TImageLists::SmallIcon(TImageLists::SmallIconIndex(QLatin1String(c.icon)), 36);
+        ASSERT_EQ(icon.size(), QSize(36, 36));
+        int opaque = 0;
+        for (int y = 0; y < 36; ++y) {
+            for (int x = 0; x < 36; ++x) {
+                const QRgb pixel = icon.pixel(x, y);
+                if (qAlpha(pixel) != 255)
+                    continue;
+                ++opaque;
+                const QPoint at(c.topLeft.X + x - MapRect.Left, c.topLeft.Y + y - MapRect.Top);
+                ASSERT_EQ(m_view.display.pixel(at), pixel) << x << "," << y;
+            }
+        }
+        EXPECT_GT(opaque, 50) << "the picture has a solid part to compare";
+    }
+}
+
+// An area's icon is the 64-pixel list's picture of its class, shrunk to 24 pixels: its
+// background shows the list's colour for the class.
+TEST_F(EngineTest, AreaIconsAreTheImageListPictures)
+{
+    TSiteTables tables;
+    tables.LoadAreaCodeList();
+    const auto &areas = tables.AreaCodeList();
+    const TPoint home = CurrentLocation.PointXY;
+    const auto area = std::find_if(areas.begin(), areas.end(), [&](const TAreaCodeRec &a) {
+        return a.MapXY.X > 450 && a.MapXY.X < 800 && a.MapXY.Y > 250 && a.MapXY.Y < 650
+            && std::hypot(a.MapXY.X - home.X, a.MapXY.Y - home.Y) > 60;
+    });
+    ASSERT_NE(area, areas.end());
+
+    auto frame = std::make_unique<TKyoshinRec>();
+    InitKyoshinRec(*frame, kNow);
+    TSiteRec &site = frame->RealShindo.emplace_back();
+    site.Index = 0;
+    site.AreaIndex = static_cast<int>(area - areas.begin());
+    site.Scale = 17;
+    site.Shindo = 3.5f; // intensity 4: icon 6
+    site.MapXY = {area->MapXY.X + 120, area->MapXY.Y + 120}; // its spot out of the way
+    Engine();
+    auto response = std::make_unique<TResponseRec>();
+    InitResponseRec(*response, std::move(frame), kNow, 200);
+    PushItem(m_responses.get(), std::move(response));
+    Engine().OnTimer();
+    ASSERT_EQ(MapRect, MapPosRects[kMapPosMiddle]);
+
+    const QColor expected = QColor::fromRgb(TImageLists::ShindoColor(ShindoToIndex(3.5f)));
+    const QPoint centre(area->MapXY.X - MapRect.Left, area->MapXY.Y - MapRect.Top);
+    // Left of and above the digit, inside the rounded frame.
+    for (const QPoint offset : {QPoint(-7, 0), QPoint(0, -8)}) {
+        const QColor got = QColor::fromRgb(m_view.display.pixel(centre + offset));
+        SCOPED_TRACE(got.name().toStdString());
+        EXPECT_NEAR(got.red(), expected.red(), 12);
+        EXPECT_NEAR(got.green(), expected.green(), 12);
+        EXPECT_NEAR(got.blue(), expected.blue(), 12);
+    }
 }
