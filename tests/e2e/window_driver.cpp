@@ -11,6 +11,8 @@ namespace {
 // The program runs under the address sanitizer on a shared machine; a page change or a
 // list fill takes a moment before the next press can find its control.
 constexpr int kSettleMs = 800;
+// Loading the recordings and filling the event list take longer.
+constexpr int kListSettleMs = 2000;
 
 } // namespace
 
@@ -71,8 +73,11 @@ bool TWindowDriver::StartTrainingRun(int row, QString &error)
         return false;
     }
     QThread::msleep(kSettleMs);
-    return Press(kTrainingSearch, error) && Press(EventRowArrow(row), error)
-        && Press(kTrainingStart, error) && Press(kTrainingBack, error);
+    if (!Press(kTrainingSearch, error))
+        return false;
+    QThread::msleep(kListSettleMs);
+    return Press(EventRowArrow(row), error) && Press(kTrainingStart, error)
+        && Press(kTrainingBack, error);
 }
 
 } // namespace tavrio::e2e
