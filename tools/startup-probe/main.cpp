@@ -182,6 +182,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const auto serverReady = TClock::now();
+    const double uiCpuAtServerReady = CpuMs(CLOCK_THREAD_CPUTIME_ID);
 
     // From here on: main.cpp's path. Times below are shifted back by the server's
     // set-up so that they read as if the program had started on its own.
@@ -225,7 +226,6 @@ int main(int argc, char *argv[])
     int rc = 0;
     std::optional<TStage> windowCreated, windowShown;
     std::optional<TClock::time_point> firstRequest;
-    const double uiCpuAtServerReady = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     std::optional<TPaintWatch> watch;
     std::atomic<bool> watching{true};
     std::thread requestWatch;
@@ -277,11 +277,11 @@ int main(int argc, char *argv[])
             return;
         }
         fields << key + QStringLiteral("=%1").arg(since(stage->At), 0, 'f', 1);
-        // The UI thread's time from main on, less what the replay's set-up took of it.
+        // The UI thread is the process's first thread, so its clock holds the time
+        // before main too; less what the replay's set-up took of it.
         fields << QStringLiteral("cpu_") + key
                 + QStringLiteral("=%1").arg(
-                    cpuBeforeMain + stage->ThreadCpuMs - uiCpuAtServerReady + uiCpuAtServerStart, 0,
-                    'f', 1);
+                    stage->ThreadCpuMs - uiCpuAtServerReady + uiCpuAtServerStart, 0, 'f', 1);
     };
     add("app", appReady);
     add("created", windowCreated);
