@@ -193,6 +193,7 @@ void TIntensityRenderer::InitShindoImages(const TShindoIconSource &icons)
             m_mapIcons[i] = icon.scaled(MapIconSize, MapIconSize, Qt::IgnoreAspectRatio,
                                     Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            m_iconStamps[i] = MakeIconStamp(m_mapIcons[i]);
             FShindoImageList[i] = std::move(icon);
         }
     } catch (const std::exception &) {
@@ -268,6 +269,50 @@ void TIntensityRenderer::BlendImage(QImage &target, const QImage &image, int x, 
         auto *dst = reinterpret_cast<quint32 *>(bits + ty * stride);
         for (int tx = x0; tx < x1; ++tx)
             dst[tx] = BlendPixel(dst[tx], src[tx]);
+    }
+}
+
+TIntensityRenderer::TIconStamp TIntensityRenderer::MakeIconStamp(const QImage &icon)
+{
+    TIconStamp stamp(icon.height());
+    for (int y = 0; y < icon.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(icon.constScanLine(y));
+        TIconRow &row = stamp[y];
+        for (int x = 0; x < icon.width();) {
+            const quint32 alpha = line[x] >> 24;
+            if (alpha == 255) {
+                const int start = x;
+                while (x < icon.width() && line[x] >> 24 == 255)
+                    ++x;
+                row.Opaque.emplace_back(start, x);
+                continue;
+            }
+            if (alpha != 0)
+                row.Translucent.emplace_back(x, line[x]);
+            ++x;
+        }
+    }
+    return stamp;
+}
+
+void TIntensityRenderer::StampIcon(
+    QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y)
+{
+    const int size = static_cast<int>(stamp.size());
+    if (x < 0 || y < 0 || x + icon.width() > layer.width() || y + size > layer.height()) {
+        BlendImage(layer, icon, x, y); // clipped at the layer's edge: the plain way
+        return;
+    }
+    uchar *bits = layer.bits();
+    const qsizetype stride = layer.bytesPerLine();
+    for (int row = 0; row < size; ++row) {
+        auto *dst = reinterpret_cast<quint32 *>(bits + (y + row) * stride) + x;
+        const auto *src = reinterpret_cast<const quint32 *>(icon.constScanLine(row));
+        const TIconRow &r = stamp[row];
+        for (const auto &[start, end] : r.Opaque)
+            std::copy(src + start, src + end, dst + start);
+        for (const auto &[col, pixel] : r.Translucent)
+            dst[col] = BlendPixel(dst[col], pixel);
     }
 }
 
@@ -377,10 +422,13 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
             });
             if (!areas.empty() && areas.back().Shindo >= iconMin) {
                 const int half = MapIconSize / 2;
-                for (const TAreaCodeRec &area : areas)
-                    if (area.Shindo >= iconMin)
-                        BlendImage(layer, m_mapIcons[ShindoToIndex(area.Shindo)],
-                            area.MapXY.X - half, area.MapXY.Y - half);
+                for (const TAreaCodeRec &area : areas) {
+                    if (area.Shindo < iconMin)
+                        continue;
+                    const int i = ShindoToIndex(area.Shindo);
+                    StampIcon(layer, m_iconStamps[i], m_mapIcons[i], area.MapXY.X - half,
+                        area.MapXY.Y - half);
+                }
             }
         }
 

@@ -96,9 +96,21 @@ private:
     static void Stamp(
         QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot, int x, int y);
 
+    // An icon split per row into its opaque runs (copied) and its translucent pixels
+    // (blended); the same result as BlendImage for about one copy per row, which counts
+    // when a strong quake puts an icon on a hundred areas every second.
+    struct TIconRow {
+        std::vector<std::pair<int, int>> Opaque; // [start, end) columns
+        std::vector<std::pair<int, quint32>> Translucent; // column, premultiplied pixel
+    };
+    using TIconStamp = std::vector<TIconRow>;
+    static TIconStamp MakeIconStamp(const QImage &icon);
+    static void StampIcon(QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y);
+
     std::array<TSpotStamp, 21> m_spotStamps;
     // The icons as drawn on the map (24 x 24), scaled once instead of per frame.
     std::array<QImage, 12> m_mapIcons;
+    std::array<TIconStamp, 12> m_iconStamps;
     int m_spotDiameter = SpotSizes[2];
 };
 

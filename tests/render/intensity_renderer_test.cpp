@@ -151,6 +151,45 @@ TEST_F(IntensityRendererTest, UserSiteFollowsItsRecordThroughTheSort)
     }
 }
 
+// Icons with see-through parts blend over the map like any picture, inside the layer
+// and where the layer's edge clips them.
+TEST(IntensityRendererIcons, TranslucentIconsBlendOverTheMap)
+{
+    // Premultiplied half-transparent orange, the same after scaling to 24 x 24.
+    const QRgb half = qRgba(0x80, 0x40, 0x00, 0x80);
+    TIntensityRenderer renderer;
+    renderer.InitShindoImages([&](int) {
+        QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(half);
+        return icon;
+    });
+    QImage icon24(24, 24, QImage::Format_ARGB32_Premultiplied);
+    icon24.fill(half);
+
+    struct Case {
+        const char *name;
+        TPoint centre;
+    };
+    const Case cases[] = {{"inside", {300, 300}}, {"clipped", {5, 965}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage layer(960, 970, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(qRgb(0x10, 0x60, 0xA0));
+        QImage expected = layer.copy();
+        TIntensityRenderer::BlendImage(expected, icon24, c.centre.X - 12, c.centre.Y - 12);
+
+        std::vector<TAreaCodeRec> areas(1);
+        areas[0].MapXY = c.centre;
+        TKyoshinRec frame;
+        frame.RealShindo.push_back(SiteWithShindo(2.0f, 0, QStringLiteral("X"), 0));
+        TSpotSettings settings;
+        TShindoPanelModel panel;
+        renderer.DrawRealShindo(layer, frame, areas, 10, settings, panel);
+        EXPECT_EQ(layer, expected);
+        EXPECT_NE(layer.pixel(c.centre.X, c.centre.Y), qRgb(0x10, 0x60, 0xA0)) << "drawn";
+    }
+}
+
 TEST_F(IntensityRendererTest, IconAndPanelThresholds)
 {
     settings.ShindoIconMin = 1;
