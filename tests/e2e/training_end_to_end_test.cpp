@@ -106,7 +106,11 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
     ASSERT_TRUE(window.StartTrainingRun(kEventRow, error)) << error.toStdString();
 
     const QString debugFile = QStringLiteral("EEW_Log/Debug_EEW_%1.log").arg(kEventId);
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_program.Path(debugFile)); }, 60000))
+    const bool started
+        = WaitFor([&] { return QFileInfo::exists(m_program.Path(debugFile)); }, 60000);
+    if (!started) // the kept folder then shows the page the presses left behind
+        window.Press(kScreenshotButton, error);
+    ASSERT_TRUE(started)
         << "the run never reached the monitor; a press may have missed its control. Other "
            "events: "
         << m_program.Files(QStringLiteral("EEW_Log"), QStringLiteral("*")).join(u' ').toStdString();
@@ -199,7 +203,13 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
     const std::vector<TDebugLine> &last = byReport[kReportCount];
     EXPECT_GT(last.back().SWaveRadius, last.front().SWaveRadius);
 
-    // A screenshot per report; the warning's panel is gone from the quiet window.
+    // A screenshot per report and nothing else of the event; the warning's panel is gone
+    // from the quiet window.
+    EXPECT_EQ(m_program.Files(QStringLiteral("Pictures"), QStringLiteral("EEW_*.png")).size(),
+        kReportCount);
+    EXPECT_EQ(m_program.Files(QStringLiteral("EEW_Log"), QStringLiteral("*")),
+        (QStringList{kEventId + QStringLiteral(".log"),
+            QStringLiteral("Debug_EEW_") + kEventId + QStringLiteral(".log")}));
     for (int no = 1; no <= kReportCount; ++no)
         EXPECT_FALSE(
             QImage(m_program.Path(QStringLiteral("Pictures/EEW_%1_%2.png").arg(kEventId).arg(no)))
