@@ -249,7 +249,7 @@ QString TXSession::FindWindow(const QString &title, int limitMs)
         [&] {
             QString output;
             if (Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                            QStringLiteral("--name"), QRegularExpression::escape(title)},
+                            QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')},
                     &output))
                 found = output.section(u'\n', 0, 0).trimmed();
             return !found.isEmpty();

@@ -91,7 +91,8 @@ public:
 
     // Runs xdotool on this display; the standard output trimmed, or empty on failure.
     bool Xdotool(const QStringList &args, QString *output = nullptr, int limitMs = 20000);
-    // The id of the first visible window with this title, waiting up to `limitMs`.
+    // The id of the first visible window with this title (a regular expression without
+    // its anchors), waiting up to `limitMs`.
     QString FindWindow(const QString &title, int limitMs);
     // A left click at (x, y) in the window's own pixels.
     bool Click(const QString &window, int x, int y);
