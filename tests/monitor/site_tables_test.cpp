@@ -176,6 +176,28 @@ TEST_F(SiteTablesTest, NearestSiteToTheUser)
     }
 }
 
+// Frames, labels and log lines keep copies of site names after the tables they came from
+// are gone (a newer site list replaces the tables while the window still shows a frame).
+TEST_F(SiteTablesTest, SiteNamesOutliveTheirTables)
+{
+    std::vector<TSiteRec> kept;
+    {
+        TSiteTables tables;
+        tables.LoadSiteListLines(test::SiteTableLines({{139.7, 35.7}, {135.5, 34.7}}),
+            TSiteTables::kDefaultBuiltInSiteConfigId, kTokyo);
+        for (const auto &site : tables.SiteList())
+            kept.push_back(*site);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].CityName, QStringLiteral("City1"));
+    EXPECT_EQ(kept[1].AreaName, QStringLiteral("Pref1"));
+    // A copy that is changed gets its own text and leaves the others alone.
+    QString changed = kept[0].CityName;
+    changed.append(QStringLiteral("町"));
+    EXPECT_EQ(changed, QStringLiteral("City0町"));
+    EXPECT_EQ(kept[0].CityName, QStringLiteral("City0"));
+}
+
 TEST_F(SiteTablesTest, EmptyOrHeaderOnlyTableStaysEmpty)
 {
     for (const QStringList &lines : {QStringList{}, test::SiteTableLines({})}) {
