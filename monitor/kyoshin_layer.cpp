@@ -178,6 +178,10 @@ void TKyoshinLayer::Impl::ApplySettingsChanges()
 
 void TKyoshinLayer::Impl::PruneReportList()
 {
+    // Ten times a second, nearly always with nothing to prune: reading the clock is the
+    // only cost, so skip it then.
+    if (FReportList.empty())
+        return;
     const TDateTime now = CorrectedNow();
     for (auto it = FReportList.end(); it != FReportList.begin();) {
         --it;
