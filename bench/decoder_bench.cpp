@@ -126,7 +126,7 @@ void BM_ParseAndReadLetters(benchmark::State &state)
 BENCHMARK(BM_ParseAndReadLetters)->Unit(benchmark::kMicrosecond);
 
 // What the frame itself costs: one copy of every site record and its release, no JSON.
-// Each copy shares the table's two name strings, so this is mostly reference counting.
+// The names point at text kept for the whole run, so this is the copy and nothing else.
 void BM_CopySiteRecords(benchmark::State &state)
 {
     const TSiteTables &tables = Tables();
