@@ -211,8 +211,46 @@ QString DateToISO8601Jst(TDateTime value)
     return FormatDateTime(u"yyyy-mm-dd\"T\"hh:nn:ss.zzz\"+09:00\"", value);
 }
 
+namespace {
+
+// The feed writes every time as "yyyy-mm-ddThh:nn:ss+09:00", several times a second;
+// read exactly that form (and the offset-free one) by position. Anything else, and any
+// field out of range, is left to the general reader, which decides.
+std::optional<TDateTime> PlainJstTime(QStringView text)
+{
+    if (text.size() != 19 && !(text.size() == 25 && text.sliced(19) == u"+09:00"))
+        return std::nullopt;
+    const auto number = [&text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':')
+        return std::nullopt;
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0
+        || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+} // namespace
+
 std::optional<TDateTime> ISO8601ToJst(QStringView text)
 {
+    if (const auto plain = PlainJstTime(text.trimmed()))
+        return plain;
     const QString trimmed = text.toString().trimmed();
     // Without an offset the text is Japanese time already. Read it as a zone-free wall
     // clock: parsed as the computer's local time it would be shifted or refused inside

@@ -160,6 +160,8 @@ TEST(ISO8601ToJst, OffsetsAreTurnedIntoJapanTime)
         {u"2023-12-31T23:30:00-05:00", EncodeDateTime(2024, 1, 1, 13, 30)},
         {u"2024-01-01T16:10:18", EncodeDateTime(2024, 1, 1, 16, 10, 18)}, // already JST
         {u" 2024-01-01T16:10:18+09:00 ", EncodeDateTime(2024, 1, 1, 16, 10, 18)},
+        {u"2024-02-29T23:59:59+09:00", EncodeDateTime(2024, 2, 29, 23, 59, 59)},
+        {u"2024-01-01T16:10:18+0900", EncodeDateTime(2024, 1, 1, 16, 10, 18)},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -168,8 +170,9 @@ TEST(ISO8601ToJst, OffsetsAreTurnedIntoJapanTime)
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(MilliSecondsBetween(*got, c.expected), 0);
     }
-    for (const char16_t *bad :
-        {u"", u"garbage", u"2024-02-30T00:00:00+09:00", u"2024-01-01T25:00:00Z"})
+    for (const char16_t *bad : {u"", u"garbage", u"2024-02-30T00:00:00+09:00",
+             u"2024-01-01T25:00:00Z", u"2023-02-29T12:00:00+09:00", u"2024-01-01T16:60:18+09:00",
+             u"2024-01-01T16:10:1x+09:00", u"2024-13-01T16:10:18"})
         EXPECT_FALSE(ISO8601ToJst(QString::fromUtf16(bad)).has_value())
             << Text(QString::fromUtf16(bad));
     // Round trip through the writer.
