@@ -186,8 +186,9 @@ TEST_F(FeedReplayTest, Faults)
         if (*c.encoding)
             body = Inflate(response->body);
         EXPECT_EQ(DecodeRealTimeData(body, m_tables) != nullptr, c.decodes);
-        if (c.fault.Kind == TFaultKind::RedirectLoop)
+        if (c.fault.Kind == TFaultKind::RedirectLoop) {
             EXPECT_EQ(response->get_header_value("Location"), PathFor(kT0));
+        }
     }
 }
 
