@@ -317,18 +317,22 @@ std::vector<TPushReceiver::TRequest> TPushReceiver::Requests() const
 
 // ---- pictures ---------------------------------------------------------------------------
 
-double DifferingShare(const QImage &a, const QImage &b, int firstRow, int lastRow)
+double DifferingShare(
+    const QImage &a, const QImage &b, int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    if (a.size() != b.size() || firstRow < 0 || lastRow >= a.height() || lastRow < firstRow)
+    if (lastColumn < 0)
+        lastColumn = a.width() - 1;
+    if (a.size() != b.size() || firstRow < 0 || lastRow >= a.height() || lastRow < firstRow
+        || firstColumn < 0 || lastColumn >= a.width() || lastColumn < firstColumn)
         return 0.0;
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
     qint64 differing = 0;
     for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = 0; column < x.width(); ++column)
+        for (int column = firstColumn; column <= lastColumn; ++column)
             differing += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
     return static_cast<double>(differing)
-        / (static_cast<double>(lastRow - firstRow + 1) * x.width());
+        / (static_cast<double>(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1));
 }
 
 } // namespace tavrio::e2e

@@ -129,8 +129,9 @@ private:
     std::vector<TRequest> m_requests;
 };
 
-// Share of the pixels in `rows` that differ between two pictures of the same size
-// (0 when the sizes differ or the band is empty).
-double DifferingShare(const QImage &a, const QImage &b, int firstRow, int lastRow);
+// Share of the pixels in the band of rows (and columns; all by default) that differ
+// between two pictures of the same size (0 when the sizes differ or the band is empty).
+double DifferingShare(const QImage &a, const QImage &b, int firstRow, int lastRow,
+    int firstColumn = 0, int lastColumn = -1);
 
 } // namespace tavrio::e2e

@@ -103,6 +103,14 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
 
     TWindowDriver window(m_x, m_program);
     ASSERT_TRUE(window.Attach(error)) << error.toStdString();
+    // The quiet window before the run, in the program's own screenshot: the JMA list
+    // fills the sub-panel.
+    const auto screenshots = [this] {
+        return m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png"));
+    };
+    ASSERT_TRUE(window.Press(kScreenshotButton, error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !screenshots().isEmpty(); }, 20000));
+    const QString before = screenshots().value(0);
     ASSERT_TRUE(window.StartTrainingRun(kEventRow, error)) << error.toStdString();
 
     const QString debugFile = QStringLiteral("EEW_Log/Debug_EEW_%1.log").arg(kEventId);
@@ -135,12 +143,7 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
 
     // The program's own screenshot of the window, now that the warning is over.
     ASSERT_TRUE(window.Press(kScreenshotButton, error)) << error.toStdString();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return !m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png"))
-                        .isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(WaitFor([&] { return screenshots().size() >= 2; }, 20000));
 
     ASSERT_TRUE(m_program.Terminate(30000)) << "SIGTERM did not close the program";
     EXPECT_EQ(m_program.Process().exitStatus(), QProcess::NormalExit);
@@ -216,11 +219,14 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
                 .isNull())
             << "report " << no;
     const QImage warning(m_program.Path(lastShot));
-    const QImage calm(m_program.Path(QStringLiteral("Pictures/")
-        + m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png"))
-              .value(0)));
-    // Title bar 32 + map 380: the sub-panel's top rows hold the warning panel's title.
+    const QImage quietBefore(m_program.Path(QStringLiteral("Pictures/") + before));
+    const QImage calm(m_program.Path(QStringLiteral("Pictures/") + screenshots().constLast()));
+    // Title bar 32 + map 380: the sub-panel's top rows hold the warning panel's title
+    // during the run and the JMA list's header ("地震履歴" and its update button, left of
+    // the user's place and live intensity, which may change) before and after it.
     EXPECT_GT(DifferingShare(warning, calm, 414, 440), 0.5);
+    EXPECT_LT(DifferingShare(quietBefore, calm, 414, 440, 0, 150), 0.01);
+    EXPECT_GT(DifferingShare(quietBefore, warning, 414, 440, 0, 150), 0.3);
 
     // The settings were written on the way out: the keys the test never wrote are there.
     const QString ini = m_program.Text(QStringLiteral("Tavrio.ini"));
