@@ -46,7 +46,10 @@ TEST(SntpExchangeTest, LoopbackServerWithKnownOffset)
         test::TSntpTestServer server(offset, false);
         const TSntpResult result = SntpExchange(QStringLiteral("127.0.0.1"), server.Port(), 2000);
         ASSERT_TRUE(result.Ok) << result.Error.toStdString();
-        EXPECT_NEAR(result.OffsetSeconds, offset, kLoopbackTolerance);
+        // The four time stamps bound the error by half the round trip, however slow the
+        // machine (a millisecond added for the server's own stamping).
+        EXPECT_LE(result.RoundTripSeconds, 2.0);
+        EXPECT_NEAR(result.OffsetSeconds, offset, result.RoundTripSeconds / 2 + 0.001);
     }
 }
 
