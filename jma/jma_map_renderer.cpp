@@ -229,13 +229,17 @@ QImage CropBitmap(const QImage &bitmap, QRect rect)
     return crop;
 }
 
-QImage DrawShindo(const TJmaDrawAssets &assets, const std::vector<TShindListRec> &marks,
+namespace {
+
+// The Japan map with the marks (or the epicentre alone), cropped around them to the
+// proportions of the picture it will fill.
+QImage DrawCropped(const TJmaDrawAssets &assets, const std::vector<TShindListRec> *marks,
     TPointF epicenter, QSize imageSize)
 {
     try {
-        if (marks.empty() || imageSize.isEmpty())
+        if (imageSize.isEmpty())
             return {};
-        const TJmaDrawNow drawn = DrawNow(assets, &marks, epicenter);
+        const TJmaDrawNow drawn = DrawNow(assets, marks, epicenter);
         if (drawn.Bitmap.isNull())
             return {};
         const double ratio = static_cast<double>(imageSize.width()) / imageSize.height();
@@ -246,20 +250,17 @@ QImage DrawShindo(const TJmaDrawAssets &assets, const std::vector<TShindListRec>
     }
 }
 
+} // namespace
+
+QImage DrawShindo(const TJmaDrawAssets &assets, const std::vector<TShindListRec> &marks,
+    TPointF epicenter, QSize imageSize)
+{
+    return marks.empty() ? QImage() : DrawCropped(assets, &marks, epicenter, imageSize);
+}
+
 QImage DrawEpicenterMap(const TJmaDrawAssets &assets, TPointF epicenter, QSize imageSize)
 {
-    try {
-        if (imageSize.isEmpty())
-            return {};
-        const TJmaDrawNow drawn = DrawNow(assets, nullptr, epicenter);
-        if (drawn.Bitmap.isNull())
-            return {};
-        const double ratio = static_cast<double>(imageSize.width()) / imageSize.height();
-        return CropBitmap(drawn.Bitmap, DrawEpicenter(drawn.Rect, ratio, drawn.Bitmap.size()));
-    } catch (const std::exception &ex) {
-        AddErrorLog(QStringLiteral("TJmaDetailsForm.DrawShindo"), QString::fromUtf8(ex.what()));
-        return {};
-    }
+    return DrawCropped(assets, nullptr, epicenter, imageSize);
 }
 
 QImage DrawWorldMap(const TJmaDrawAssets &assets, TPointF epicenter, QSize imageSize)

@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "common/endpoints.h"
 #include "test_support.h"
 
 namespace tavrio::e2e {
@@ -84,14 +83,7 @@ void TProgramFolder::WriteIni(const QString &feedUrl, const QString &extraSectio
                          .arg(feedUrl)
                          .toUtf8();
     ini += extraSections.toUtf8();
-    ini += "[Endpoints]\r\n";
-    for (const QString &key : EndpointKeys()) {
-        QString address = QStringLiteral("http://127.0.0.1:9/");
-        for (const auto &[name, value] : endpoints)
-            if (name.compare(key, Qt::CaseInsensitive) == 0)
-                address = value;
-        ini += (key + u'=' + address + QStringLiteral("\r\n")).toUtf8();
-    }
+    ini += tavrio::test::LoopbackEndpointsIni(endpoints);
     tavrio::test::WriteFile(Path(QStringLiteral("Tavrio.ini")), ini);
 }
 

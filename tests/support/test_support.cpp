@@ -31,13 +31,13 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 QByteArray LoopbackEndpointsIni(const QList<QPair<QString, QString>> &overrides)
 {
-    QString section = QStringLiteral("[Endpoints]\n");
+    QString section = QStringLiteral("[Endpoints]\r\n");
     for (const QString &key : EndpointKeys()) {
         QString address = QStringLiteral("http://127.0.0.1:9/");
         for (const auto &[name, value] : overrides)
             if (name.compare(key, Qt::CaseInsensitive) == 0)
                 address = value;
-        section += key + u'=' + address + u'\n';
+        section += key + u'=' + address + QStringLiteral("\r\n");
     }
     return section.toUtf8();
 }
