@@ -25,5 +25,7 @@ inline std::atomic<double> FormScale{1.0};
 // Clock correction measured by SNTP, in days; written by the clock thread only.
 inline std::atomic<double> TimeOffset{0.0};
 inline std::atomic<bool> NTPSynced{false};
+// Corrected time (JST) of the last successful SNTP exchange; 0 before the first one.
+inline std::atomic<double> NTPLastSyncTime{0.0};
 
 } // namespace tavrio

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "jma/jma_details_loader.h"

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "common/number_format.h"

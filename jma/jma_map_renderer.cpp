@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/geodesy.h"
 #include "common/helpers.h"
 #include "common/log.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "app/main_window.h"
 #include "app/page_items.h"
 #include "jma/jma_details_form.h"

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/date_time.h"
 #include "common/geodesy.h"
 #include "common/globals.h"

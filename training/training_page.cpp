@@ -20,7 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/date_time.h"
 #include "training/training_console.h"
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
 #include "monitor/kyoshin_layer.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 #include "common/geodesy.h"
 
 namespace tavrio {

@@ -1,4 +1,4 @@
-#include "app/image_lists.h"
+#include "common/image_lists.h"
 
 #include <QFont>
 #include <QFontDatabase>
