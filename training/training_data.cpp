@@ -1,12 +1,10 @@
 #include "training/training_data.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 
 #include <QFile>
-#include <QtEndian>
 
 #include "common/geodesy.h"
 #include "common/helpers.h"
@@ -16,9 +14,6 @@
 namespace tavrio {
 
 namespace {
-
-constexpr int kSojihyoRowBytes = 33 * 4;
-constexpr int kDepthColumns = 16;
 
 const QString kReportMarker = QStringLiteral("  >>>>");
 
@@ -40,43 +35,6 @@ float ParseFloat(const QString &text, const char *what)
         throw std::runtime_error(
             std::string("'") + text.toStdString() + "' is not a number (" + what + ")");
     return value;
-}
-
-// The start row of the interpolation in one column: the first row whose time is at or
-// after `seconds`, kept where three rows follow it.
-int StartRow(const TSojihyoList &list, bool sWave, int column, float seconds)
-{
-    int found = -1;
-    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
-        const float t = sWave ? list[row].S[column] : list[row].P[column];
-        if (t >= seconds) {
-            found = row;
-            break;
-        }
-    }
-    return std::clamp(found, 0, static_cast<int>(list.size()) - 3);
-}
-
-// Quadratic Lagrange interpolation of distance over time through rows b .. b + 2,
-// rounded to single precision after every factor and every term as the table's users
-// have always computed it (the result of an extrapolation depends on it).
-float Interpolate(const TSojihyoList &list, bool sWave, int column, int b, float seconds)
-{
-    auto time = [&](int i) { return sWave ? list[b + i].S[column] : list[b + i].P[column]; };
-    float sum = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        float term = static_cast<float>(list[b + i].Distance);
-        for (int j = 0; j < 3; ++j) {
-            if (j == i)
-                continue;
-            const double span = static_cast<double>(time(i)) - time(j);
-            if (span == 0.0)
-                throw std::runtime_error("two rows with the same travel time");
-            term = static_cast<float>(term * ((static_cast<double>(seconds) - time(j)) / span));
-        }
-        sum = static_cast<float>(static_cast<double>(sum) + term);
-    }
-    return sum;
 }
 
 } // namespace
@@ -184,30 +142,6 @@ TEEWListLoad ReadEEWListResource(TEEWList &list)
     return ReadEEWList(*lines, list);
 }
 
-TSojihyoList ReadSojihyo(const QByteArray &bytes)
-{
-    TSojihyoList rows;
-    try {
-        rows.reserve(static_cast<size_t>(bytes.size() / kSojihyoRowBytes));
-        for (qsizetype at = 0; at < bytes.size(); at += kSojihyoRowBytes) {
-            if (bytes.size() - at < kSojihyoRowBytes)
-                throw std::runtime_error("the table ends inside a row");
-            const char *row = bytes.constData() + at;
-            auto value = [row](int k) { return qFromLittleEndian<qint32>(row + 4 * k); };
-            TSojihyoRow r;
-            for (int k = 0; k < kDepthColumns; ++k) {
-                r.P[k] = static_cast<float>(value(k) / 1000.0);
-                r.S[k] = static_cast<float>(value(kDepthColumns + k) / 1000.0);
-            }
-            r.Distance = value(2 * kDepthColumns);
-            rows.push_back(r);
-        }
-    } catch (const std::exception &e) {
-        AddErrorLog(QStringLiteral("TTrainingForm.LoadSojihyo"), QString::fromUtf8(e.what()));
-    }
-    return rows;
-}
-
 void LoadSojihyo()
 {
     try {
@@ -223,26 +157,6 @@ void LoadSojihyo()
 void ClearSojihyo()
 {
     SojihyoList.reset();
-}
-
-bool EEWSecToDistance(
-    const TSojihyoList *list, float seconds, int depth, float &PDistance, float &SDistance)
-{
-    PDistance = 0.0f;
-    SDistance = 0.0f;
-    try {
-        if (!list || list->size() < 3 || depth < 0 || depth > 150)
-            return false;
-        const int column = depth / 10;
-        PDistance
-            = Interpolate(*list, false, column, StartRow(*list, false, column, seconds), seconds);
-        SDistance
-            = Interpolate(*list, true, column, StartRow(*list, true, column, seconds), seconds);
-        return PDistance > 0.0f && SDistance > 0.0f;
-    } catch (const std::exception &e) {
-        AddErrorLog(QStringLiteral("EEWSecToDistance"), QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 QString GetEpicenterName(int code)

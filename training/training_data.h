@@ -3,14 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include "common/records.h"
+#include "common/travel_time.h"
 
-// The recorded early warnings the training console replays, the P/S travel-time table
-// that turns elapsed seconds into wave-front distances, and the epicentre names.
+// The recorded early warnings the training console replays, the program-wide copy of
+// the travel-time table that turns elapsed seconds into wave-front distances, and the
+// epicentre names.
 namespace tavrio {
 
 struct TMainListRec;
@@ -67,14 +68,6 @@ struct TTimeTableRec {
     TReportRec *ReportRec = nullptr; // not owned: points into the event list
 };
 
-// One row of the travel-time table: seconds for focal depths 0, 10, ... 150 km.
-struct TSojihyoRow {
-    float P[16] = {};
-    float S[16] = {};
-    int Distance = 0; // epicentral distance, km
-};
-using TSojihyoList = std::vector<TSojihyoRow>;
-
 // The program-wide travel-time table; absent until LoadSojihyo, again after
 // ClearSojihyo. UI thread.
 inline std::unique_ptr<TSojihyoList> SojihyoList;
@@ -93,18 +86,9 @@ TEEWListLoad ReadEEWList(const QStringList &lines, TEEWList &list);
 // ReadEEWList over the built-in table "EEWDATA".
 TEEWListLoad ReadEEWListResource(TEEWList &list);
 
-// Rows of the binary table (33 little-endian 32-bit integers each). A short last row
-// is an error: logged as "TTrainingForm.LoadSojihyo", the rows before it stay.
-TSojihyoList ReadSojihyo(const QByteArray &bytes);
 // Creates SojihyoList from the built-in "SOJIHYODATA".
 void LoadSojihyo();
 void ClearSojihyo();
-
-// Distances in km reached by the P and the S wave `seconds` after the origin of a
-// focus `depth` km deep. True when both were computed and both are above 0; the
-// outputs are 0 when nothing could be computed.
-bool EEWSecToDistance(
-    const TSojihyoList *list, float seconds, int depth, float &PDistance, float &SDistance);
 
 // The region name of a JMA epicentre code; empty for an unknown code.
 QString GetEpicenterName(int code);
