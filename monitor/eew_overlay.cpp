@@ -71,8 +71,10 @@ void TEEWOverlay::DrawREEWInfo(
 {
     try {
         const int half = MarkerSize / 2;
+        // A cancelled report withdraws its event: no epicentre, no fronts (a cancellation
+        // may come without any epicentre at all).
         for (const auto &report : frame.EEWList)
-            if (InsideLayer(layer, report->EpicenterXY))
+            if (!report->IsCancel && InsideLayer(layer, report->EpicenterXY))
                 TIntensityRenderer::BlendImage(
                     layer, m_epicenter, report->EpicenterXY.X - half, report->EpicenterXY.Y - half);
         if (!settings.PWave.Visible && !settings.SWave.Visible)
@@ -80,7 +82,7 @@ void TEEWOverlay::DrawREEWInfo(
         for (const auto &report : frame.EEWList) {
             if (AppClosing)
                 return;
-            if (report->DepthInt < MaxFrontDepthKm)
+            if (!report->IsCancel && report->DepthInt < MaxFrontDepthKm)
                 DrawPSWave(layer, *report, settings);
         }
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include <QPainter>
 
@@ -12,6 +13,7 @@
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/number_format.h"
+#include "common/travel_time.h"
 #include "maps/map_layer.h"
 #include "monitor/eew_overlay.h"
 #include "monitor/eew_notification.h"
@@ -35,6 +37,9 @@ constexpr int kLayerWidth = 960;
 constexpr int kLayerHeight = 970;
 // A report counts as new again once this long has passed since it was first seen.
 constexpr qint64 kReportMemorySeconds = 200;
+// A frame shown this far ahead of the corrected clock means the clock was set back since:
+// the data time it left behind is forgotten rather than holding back every later frame.
+constexpr qint64 kFutureFrameSeconds = 60;
 
 QString ExceptionText(const std::exception &e)
 {
@@ -60,6 +65,13 @@ TFeedNetSettings Net()
 // A map marker from the small image list at the size the layer draws it. Without the
 // icon font the list only has a placeholder ring, and the markers drawn by code, which
 // keep their shapes, stay.
+// The second a response's data describes: the document's own, else the one asked for.
+TDateTime DataTimeOf(const TResponseRec &response)
+{
+    const TKyoshinRec *frame = response.KyoshinRec.get();
+    return frame && frame->KyoshinDateTime > 0 ? frame->KyoshinDateTime : response.ReportTime;
+}
+
 QImage MarkerIcon(const char *name)
 {
     if (!TImageLists::HasIconFont())
@@ -83,6 +95,9 @@ public:
     void ApplySettingsChanges();
     void PruneReportList();
     void DoNotification(const TEEWRec &top);
+    std::unique_ptr<TResponseRec> TakeNewestResponse();
+    bool IsOlderThanShown(const TResponseRec &response);
+    void FollowTopReport(TEEWRec &top, bool countDown, bool estEnabled);
 
     TKyoshinLayer &q;
     IMonitorView &view;
@@ -98,6 +113,12 @@ public:
     std::vector<TIDRec> FReportList;
     float FDistanceBetween = 0.0f;
     float FEstShindo = 0.0f;
+    // The report the distance, estimate and map position were taken from.
+    QString m_topID;
+    int m_topNo = -1;
+    // Data time of the last frame shown; frames not later than it are dropped.
+    TDateTime m_lastShownDataTime = 0.0;
+    qint64 m_droppedFrames = 0;
     QString FScreenshotEEW;
     TSiteTables tables;
     std::unique_ptr<TFeedAcquisition> acquisition;
@@ -203,10 +224,11 @@ void TKyoshinLayer::Impl::OnTimer()
             view.GotoPageOf(piMakeSiteList);
         } else {
             ApplySettingsChanges();
-            // Only the newest response counts; older ones are dropped unseen.
-            while (ItemCount(responseQueue.get()) > 1)
-                PopItem(responseQueue.get());
-            response = PopItem(responseQueue.get());
+            response = TakeNewestResponse();
+            if (response && IsOlderThanShown(*response)) {
+                FreeResponseRecData(*response);
+                response.reset();
+            }
             if (!AppClosing.load()) {
                 if (response && response->ResponseCode == 200) {
                     ResponseReceiver(*response);
@@ -264,6 +286,8 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         bool newEpisode = false;
         if (frame->EEWList.empty() && EEWMode) {
             EEWMode = false;
+            m_topID.clear();
+            m_topNo = -1;
             MapPosIndex = kMapPosMiddle;
             MapRect = MapPosRects[kMapPosMiddle];
             q.MapPositionChanged = true;
@@ -296,35 +320,11 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
                 if (rec.IsNewReport) {
                     if (Options && Options->EEW().Screenshot())
                         FScreenshotEEW = rec.ReportID + u'_' + QString::number(rec.ReportNo);
-                    q.RecalcMapRect(rec.Epicenter);
-                    if (estEnabled) {
-                        FEstShindo = GetShindo(rec.Epicenter, rec.Magnitude, rec.DepthInt,
-                            CurrentLocation.PointF, CurrentLocation.AmpFactor);
-                        rec.EstShindo = FEstShindo;
-                    }
-                    FDistanceBetween = GetHubenyDistance(rec.Epicenter, CurrentLocation.PointF);
-                    if (newEpisode)
+                    // A cancellation carries no event to announce.
+                    if (newEpisode && !rec.IsCancel)
                         DoNotification(rec);
                 }
-                if (estEnabled)
-                    rec.EstShindo = FEstShindo;
-                if (!countDown) {
-                    rec.ArrivalTime = -1.0;
-                } else if (FDistanceBetween >= rec.SWaveRadius) {
-                    // The S wave is taken to travel at a constant speed since the origin,
-                    // re-estimated from the feed's radius every second. Without a radius
-                    // or a whole second of travel there is no speed yet: unknown.
-                    const qint64 elapsed = SecondsBetween(rec.OriginTime, CorrectedNow());
-                    if (rec.SWaveRadius <= 0.0f || elapsed < 1) {
-                        rec.ArrivalTime = -1.0;
-                    } else {
-                        const double speed = rec.SWaveRadius / static_cast<double>(elapsed);
-                        rec.ArrivalTime
-                            = IncSecond(rec.OriginTime, RoundToInt(FDistanceBetween / speed));
-                    }
-                } else {
-                    rec.ArrivalTime = 0.0;
-                }
+                FollowTopReport(rec, countDown, estEnabled);
             }
         }
         if (!EEWMode && MapPosIndex == kMapPosMiddle)
@@ -347,6 +347,83 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         AddErrorLog(
             QStringLiteral("TKyoshinLayer.ResponseReceiver(%1)").arg(step), ExceptionText(e));
     }
+}
+
+std::unique_ptr<TResponseRec> TKyoshinLayer::Impl::TakeNewestResponse()
+{
+    // With several fetch threads a slow download can be pushed after a later second's:
+    // of what queued up since the last tick, the latest data counts, the rest is dropped
+    // unseen.
+    std::unique_ptr<TResponseRec> newest;
+    while (auto item = PopItem(responseQueue.get())) {
+        if (newest && DataTimeOf(*newest) > DataTimeOf(*item)) {
+            FreeResponseRecData(*item);
+            continue;
+        }
+        if (newest)
+            FreeResponseRecData(*newest);
+        newest = std::move(item);
+    }
+    return newest;
+}
+
+bool TKyoshinLayer::Impl::IsOlderThanShown(const TResponseRec &response)
+{
+    const TKyoshinRec *frame = response.KyoshinRec.get();
+    const TDateTime dataTime = DataTimeOf(response);
+    if (m_lastShownDataTime > 0
+        && MilliSecondsBetween(CorrectedNow(), m_lastShownDataTime) > kFutureFrameSeconds * 1000)
+        m_lastShownDataTime = 0;
+    if (m_lastShownDataTime > 0 && MilliSecondsBetween(m_lastShownDataTime, dataTime) <= 0) {
+        // Shown, it would move the map and the time label backwards and could end a
+        // warning that is still on.
+        ++m_droppedFrames;
+        AddDebugLog(QStringLiteral("Frame dropped: data time %1 is not after %2 (%3 dropped)")
+                        .arg(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", dataTime),
+                            FormatDateTime(u"yyyy-mm-dd hh:nn:ss", m_lastShownDataTime))
+                        .arg(m_droppedFrames));
+        return true;
+    }
+    if (response.ResponseCode == 200 && frame)
+        m_lastShownDataTime = dataTime;
+    return false;
+}
+
+void TKyoshinLayer::Impl::FollowTopReport(TEEWRec &top, bool countDown, bool estEnabled)
+{
+    // The distance, the estimate and the map position belong to the report on top,
+    // whether it is new or another report took the place without being new.
+    const bool changed = top.IsNewReport || top.ReportID != m_topID || top.ReportNo != m_topNo;
+    if (changed) {
+        m_topID = top.ReportID;
+        m_topNo = top.ReportNo;
+        if (top.IsCancel) {
+            FEstShindo = 0.0f;
+        } else {
+            q.RecalcMapRect(top.Epicenter);
+            if (estEnabled)
+                FEstShindo = GetShindo(top.Epicenter, top.Magnitude, top.DepthInt,
+                    CurrentLocation.PointF, CurrentLocation.AmpFactor);
+            FDistanceBetween = GetHubenyDistance(top.Epicenter, CurrentLocation.PointF);
+        }
+    }
+    if (estEnabled)
+        top.EstShindo = FEstShindo;
+    if (!countDown || top.IsCancel || top.OriginTime <= 0) {
+        top.ArrivalTime = -1.0;
+        return;
+    }
+    // The S wave's travel time to the user's epicentral distance for the report's depth,
+    // from the JMA2001 table: it starts slowly near a deep focus, which a speed taken
+    // from the present radius would miss.
+    const std::optional<double> travel
+        = SWaveTravelSeconds(BuiltInTravelTimes(), FDistanceBetween, top.DepthInt);
+    if (!travel) {
+        top.ArrivalTime = -1.0;
+        return;
+    }
+    const TDateTime arrival = IncMilliSecond(top.OriginTime, std::llround(*travel * 1000.0));
+    top.ArrivalTime = MilliSecondsBetween(CorrectedNow(), arrival) > 0 ? arrival : 0.0;
 }
 
 bool TKyoshinLayer::Impl::CheckIsNewReport(TEEWRec &rec)

@@ -11,6 +11,7 @@
 #include "common/image_lists.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
+#include "common/travel_time.h"
 #include "monitor/kyoshin_layer.h"
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
@@ -72,9 +73,13 @@ protected:
         return *m_engine;
     }
 
-    // A frame with the given reports and no site values.
-    void Push(std::vector<TEEWRec> reports, TDateTime dataTime = kNow)
+    // A frame with the given reports and no site values. Frames are shown in data order,
+    // so by default each one carries the second after the previous one's.
+    void Push(std::vector<TEEWRec> reports, TDateTime dataTime = 0.0)
     {
+        if (dataTime <= 0.0)
+            dataTime = IncSecond(m_lastDataTime, 1);
+        m_lastDataTime = std::max(m_lastDataTime, dataTime);
         auto frame = std::make_unique<TKyoshinRec>();
         InitKyoshinRec(*frame, dataTime);
         frame->KyoshinDateTime = dataTime;
@@ -109,6 +114,7 @@ protected:
     std::shared_ptr<TResponseQueue> m_responses;
     test::TRecordingView m_view;
     std::unique_ptr<TKyoshinLayer> m_engine;
+    TDateTime m_lastDataTime = IncSecond(kNow, -3);
 };
 
 } // namespace
@@ -187,37 +193,153 @@ TEST_F(EngineTest, MapPositionOfAPoint)
     }
 }
 
+// The countdown comes from the S wave's travel time to the user's distance at the
+// report's depth: no speed taken from the present radius, so it is the same whatever the
+// radius and whenever the frame comes.
 TEST_F(EngineTest, ArrivalOfTheSWave)
 {
     Engine();
-    // The S wave has gone half way in 20 s: it reaches the user 40 s after the origin.
-    TEEWRec r = Report(QStringLiteral("A"), 1, {139.69f, 36.77f});
+    TEEWRec r = Report(QStringLiteral("A"), 1, {140.69f, 37.69f}); // about 230 km from Tokyo
+    r.OriginTime = IncSecond(kNow, -10);
     const float distance = GetHubenyDistance(r.Epicenter, CurrentLocation.PointF);
-    r.SWaveRadius = distance / 2;
-    Push({r});
-    Engine().OnTimer();
-    ASSERT_TRUE(m_view.eewPanel.has_value());
-    EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(r.OriginTime, 40), 1e-9);
+    struct Case {
+        const char *name;
+        int depth;
+        float sRadius;
+    };
+    const Case cases[] = {{"shallow, no radius yet", 10, 0.0f}, {"shallow, radius 30", 10, 30.0f},
+        {"deep", 120, 0.0f}};
+    double shallowTravel = 0.0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        r.DepthInt = c.depth;
+        r.SWaveRadius = c.sRadius;
+        Push({r});
+        Engine().OnTimer();
+        ASSERT_TRUE(m_view.eewPanel.has_value());
+        const auto travel = SWaveTravelSeconds(BuiltInTravelTimes(), distance, c.depth);
+        ASSERT_TRUE(travel.has_value());
+        EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(r.OriginTime, *travel), 1e-6);
+        // Over about 230 km the S wave needs about a minute (JMA2001: 59 s to 220 km and
+        // 62 s to 230 km for either depth).
+        EXPECT_GT(*travel, 58.0);
+        EXPECT_LT(*travel, 66.0);
+        if (c.depth == 10)
+            shallowTravel = *travel;
+    }
 
-    // Passed the user: 0.
-    r.SWaveRadius = distance + 1;
+    // Once the arrival has passed: 0, whatever the radius says.
+    r.DepthInt = 10;
+    r.SWaveRadius = 0.0f;
+    AdvanceManualClock(shallowTravel);
     Push({r});
     Engine().OnTimer();
     EXPECT_EQ(m_view.eewPanel->ArrivalTime, 0.0);
 
-    // No radius yet: unknown.
-    r.SWaveRadius = 0;
-    Push({r});
-    Engine().OnTimer();
-    EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
-
     Options->InfoPanel().SetCountDownEnabled(false);
-    r.SWaveRadius = distance / 2;
     Push({r});
     Engine().OnTimer();
     EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
 }
 
+// With several fetch threads an older second can land after a newer one: it must not move
+// the picture back, and above all must not end a warning that is still on.
+TEST_F(EngineTest, AnOlderFrameAfterANewerOneIsDropped)
+{
+    Engine();
+    const TDateTime t = kNow;
+    Push({Report(QStringLiteral("A"), 1)}, IncSecond(t, 2));
+    Engine().OnTimer();
+    ASSERT_TRUE(EEWMode);
+    Push({}, IncSecond(t, 1)); // the quiet second before the warning, late
+    Engine().OnTimer();
+    EXPECT_TRUE(EEWMode);
+    EXPECT_EQ(m_view.dateLabels.back(), FormatDateTime(u"yyyy-mm-dd hh:nn:ss", IncSecond(t, 2)));
+    Push({Report(QStringLiteral("A"), 1)}, IncSecond(t, 2)); // the same second again
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.dateLabels.size(), 1u);
+
+    // Queued together, the later data wins whatever the order of arrival.
+    Push({Report(QStringLiteral("A"), 2)}, IncSecond(t, 4));
+    Push({Report(QStringLiteral("A"), 1)}, IncSecond(t, 3));
+    Engine().OnTimer();
+    ASSERT_EQ(m_view.dateLabels.size(), 2u);
+    EXPECT_EQ(m_view.dateLabels.back(), FormatDateTime(u"yyyy-mm-dd hh:nn:ss", IncSecond(t, 4)));
+    EXPECT_EQ(m_view.eewPanel->ReportNo, 2);
+    EXPECT_TRUE(m_view.eewPanel->IsNewReport);
+
+    // A clock set far back leaves the remembered data time in the future: forgotten, so the
+    // monitor goes on instead of waiting for the clock to catch up.
+    AdvanceManualClock(-3600);
+    Push({}, IncSecond(CorrectedNow(), -2));
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.dateLabels.size(), 3u);
+    EXPECT_FALSE(EEWMode);
+}
+
+// Two warnings at once: when the other one takes the top without being new, the distance,
+// countdown, estimate and map position go with it.
+TEST_F(EngineTest, TheTopReportsFiguresFollowTheTop)
+{
+    Options->InfoPanel().SetEstShindoEnabled(true);
+    Engine();
+    TEEWRec north = Report(QStringLiteral("N"), 1, {145.0f, 45.0f}); // far, RightTop
+    north.MaxShindoSingle = 4.0f;
+    north.Magnitude = 6.0f;
+    TEEWRec south = Report(QStringLiteral("S"), 1, {139.8f, 35.0f}); // near Tokyo, Middle
+    south.MaxShindoSingle = 3.0f;
+    south.Magnitude = 4.0f;
+    Push({north, south});
+    Engine().OnTimer();
+    ASSERT_EQ(m_view.eewPanel->ReportID, QStringLiteral("N"));
+    EXPECT_EQ(MapPosIndex, 2);
+    const TDateTime northArrival = m_view.eewPanel->ArrivalTime;
+    const float northEstimate = m_view.eewPanel->EstShindo;
+
+    // The southern one grows and takes the top; neither report is new.
+    south.MaxShindoSingle = 5.0f;
+    Push({north, south});
+    Engine().OnTimer();
+    ASSERT_EQ(m_view.eewPanel->ReportID, QStringLiteral("S"));
+    EXPECT_FALSE(m_view.eewPanel->IsNewReport);
+    EXPECT_EQ(MapPosIndex, kMapPosMiddle);
+    const float distance = GetHubenyDistance(south.Epicenter, CurrentLocation.PointF);
+    const auto travel = SWaveTravelSeconds(BuiltInTravelTimes(), distance, south.DepthInt);
+    ASSERT_TRUE(travel.has_value());
+    EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(south.OriginTime, *travel), 1e-6);
+    EXPECT_LT(m_view.eewPanel->ArrivalTime, northArrival);
+    EXPECT_FLOAT_EQ(m_view.eewPanel->EstShindo,
+        GetShindo(south.Epicenter, south.Magnitude, south.DepthInt, CurrentLocation.PointF,
+            CurrentLocation.AmpFactor));
+    EXPECT_NE(m_view.eewPanel->EstShindo, northEstimate);
+}
+
+// A cancellation withdraws the event: no countdown, no estimate, no epicentre or fronts on
+// the map.
+TEST_F(EngineTest, ACancelledReportIsNotShownAsLive)
+{
+    Engine();
+    TEEWRec cancel;
+    InitEEWRec(cancel, QStringLiteral("C"));
+    cancel.ReportNo = 3;
+    cancel.IsCancel = true;
+    cancel.IsFinal = true;
+    cancel.Depth = QStringLiteral("0");
+    cancel.MaxShindo = QStringLiteral("0");
+    Push({});
+    Engine().OnTimer();
+    const QImage quiet = m_view.display.copy();
+    Push({cancel});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_TRUE(m_view.eewPanel->IsCancel);
+    EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
+    EXPECT_EQ(m_view.eewPanel->EstShindo, 0.0f);
+    EXPECT_EQ(MapPosIndex, kMapPosMiddle);
+    // Nothing drawn for it: the map is the quiet one but for the inset, which EEW mode hides.
+    const QRect belowInset(0, 200, quiet.width(), quiet.height() - 200);
+    EXPECT_EQ(m_view.display.copy(belowInset), quiet.copy(belowInset));
+}
 TEST_F(EngineTest, TrainingReportsShowOnlyWithoutARealOne)
 {
     Engine();
