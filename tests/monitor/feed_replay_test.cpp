@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <httplib.h>
 #include <zlib.h>
 
 #include "common/date_time.h"
+#include "common/geodesy.h"
+#include "common/travel_time.h"
 #include "feed_fixtures.h"
 #include "feed_replay.h"
 #include "monitor/realtime_decoder.h"
@@ -237,6 +244,73 @@ TEST_F(FeedReplayTest, StopEndsADelayInProgress)
     EXPECT_NE(*status, 200);
 }
 
+// A stale reply is the previous second's document, re-timed to that second, and it lands
+// after the next request has already been answered with its own, newer second.
+TEST_F(FeedReplayTest, StaleReplyLandsAfterANewerOne)
+{
+    m_replay.AddFault({TFaultKind::Stale, 2, 2000});
+    ASSERT_GT(m_replay.Start(), 0);
+    const TDateTime second1 = kT0 + kOneSecond;
+    std::mutex mutex;
+    std::vector<std::string> landed; // which reply arrived, in order
+
+    auto first = Client();
+    const auto fresh = first.Get(PathFor(second1).c_str()); // request 1: not faulted
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->status, 200);
+    EXPECT_DOUBLE_EQ(
+        DecodeRealTimeData(QByteArray::fromStdString(fresh->body), m_tables)->DateTime, second1);
+
+    std::optional<httplib::Result> stale;
+    std::thread staleFetch([&] {
+        auto client = Client();
+        auto result = client.Get(PathFor(second1).c_str()); // request 2: stale
+        std::lock_guard lock(mutex);
+        landed.push_back("stale");
+        stale = std::move(result);
+    });
+    // The next second is asked for while the stale reply is still held back.
+    for (int i = 0; i < 2000 && m_replay.DocumentRequestCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(m_replay.DocumentRequestCount(), 2);
+    auto third = Client();
+    const auto newer = third.Get(PathFor(kT0 + 3 * kOneSecond).c_str()); // request 3
+    {
+        std::lock_guard lock(mutex);
+        landed.push_back("newer");
+    }
+    staleFetch.join();
+
+    EXPECT_EQ(landed, (std::vector<std::string>{"newer", "stale"}));
+    ASSERT_TRUE(newer);
+    ASSERT_EQ(newer->status, 200);
+    const auto newerFrame = DecodeRealTimeData(QByteArray::fromStdString(newer->body), m_tables);
+    ASSERT_TRUE(newerFrame);
+    EXPECT_DOUBLE_EQ(newerFrame->DateTime, kT0 + 3 * kOneSecond);
+
+    ASSERT_TRUE(stale && *stale);
+    ASSERT_EQ((*stale)->status, 200);
+    const auto staleFrame = DecodeRealTimeData(QByteArray::fromStdString((*stale)->body), m_tables);
+    ASSERT_TRUE(staleFrame);
+    // The second before the one asked for, with that second's letters ("abc").
+    EXPECT_DOUBLE_EQ(staleFrame->DateTime, kT0);
+    ASSERT_FALSE(staleFrame->RealShindo.empty());
+    EXPECT_EQ(staleFrame->RealShindo[0].Scale, 0);
+    EXPECT_EQ(QByteArray::fromStdString((*stale)->body), m_replay.ServedBody(kT0));
+}
+
+// Stale for a second whose previous second is missing from the recording: nothing older
+// to serve, so the missing second's 404.
+TEST_F(FeedReplayTest, StaleWithoutAnOlderDocumentIsMissing)
+{
+    m_replay.AddFault({TFaultKind::Stale, 1, 0});
+    ASSERT_GT(m_replay.Start(), 0);
+    auto client = Client();
+    const auto response = client.Get(PathFor(kT0 + 3 * kOneSecond).c_str()); // 2 is missing
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 404);
+}
+
 TEST_F(FeedReplayTest, LoadFolderNeedsDocuments)
 {
     QTemporaryDir dir;
@@ -291,6 +365,106 @@ TEST_F(FeedReplayTest, Scenario)
     EXPECT_LT(lastWarning, loop - 10); // and quiet again at the end
     EXPECT_GE(lastReportNo, 3);
     EXPECT_GT(lastS, 100.0f); // the S wave has travelled by the end of the warning
+}
+
+// The scenario's warning over the whole built-in site list: the radii of every second,
+// and the letters of the sites with their distance from the epicentre.
+class ScenarioTest : public FeedReplayTest {
+protected:
+    struct Second {
+        TDateTime Time = 0.0;
+        TDateTime OriginTime = 0.0;
+        int DepthInt = 0;
+        float SWaveRadius = 0.0f;
+        std::vector<std::pair<float, int>> Sites; // (km from the epicentre, scale)
+    };
+
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral(":/SITELIST")))
+            GTEST_SKIP() << "built-in site list is not compiled in";
+        TSiteTables tables;
+        tables.LoadAreaCodeList();
+        tables.LoadSiteList(TPointF{139.7f, 35.7f});
+        TFeedReplay replay;
+        ASSERT_TRUE(
+            replay.LoadFolder(QStringLiteral(TAVRIO_SOURCE_DIR "/tools/feed-replay/scenario")));
+        const TDateTime anchor = EncodeDateTime(2026, 7, 1, 9, 0, 0);
+        replay.SetAnchor(anchor);
+        for (int s = 0; s < replay.LoopSeconds(); ++s) {
+            const auto frame
+                = DecodeRealTimeData(replay.ServedBody(anchor + s * kOneSecond), tables);
+            ASSERT_TRUE(frame) << s;
+            if (frame->EEWList.empty()) {
+                m_quiet.push_back(s);
+                m_quietMaxScale = std::max(m_quietMaxScale,
+                    std::max_element(frame->RealShindo.begin(), frame->RealShindo.end(),
+                        [](const TSiteRec &a, const TSiteRec &b) { return a.Scale < b.Scale; })
+                        ->Scale);
+                continue;
+            }
+            const TEEWRec &eew = *frame->EEWList[0];
+            Second second{frame->DateTime, eew.OriginTime, eew.DepthInt, eew.SWaveRadius, {}};
+            for (const TSiteRec &site : frame->RealShindo)
+                second.Sites.emplace_back(
+                    GetHubenyDistance(eew.Epicenter, site.LatLon), site.Scale);
+            m_warning.push_back(std::move(second));
+        }
+        ASSERT_FALSE(m_warning.empty());
+    }
+
+    std::vector<Second> m_warning;
+    std::vector<int> m_quiet; // seconds without a report
+    int m_quietMaxScale = 0;
+};
+
+// Wherever a site lies, the S front drawn from the feed's radius reaches it at the second
+// a countdown from the same table reaches zero.
+TEST_F(ScenarioTest, SFrontReachesEverySiteWhenTheCountdownEnds)
+{
+    const TSojihyoList &table = BuiltInTravelTimes();
+    const Second &last = m_warning.back();
+    int reached = 0;
+    for (const auto &[distance, scale] : last.Sites) {
+        if (distance > last.SWaveRadius)
+            continue;
+        SCOPED_TRACE(testing::Message() << "site " << distance << " km away");
+        const auto travel = SWaveTravelSeconds(table, distance, last.DepthInt);
+        ASSERT_TRUE(travel.has_value());
+        const TDateTime countdownEnds = last.OriginTime + *travel * kOneSecond;
+        const auto front = std::find_if(m_warning.begin(), m_warning.end(),
+            [&](const Second &s) { return s.SWaveRadius >= distance; });
+        ASSERT_NE(front, m_warning.end());
+        // The feed speaks once a second: the front arrives on the first second at or after
+        // the moment the countdown names.
+        EXPECT_GE(front->Time - countdownEnds, -0.05 * kOneSecond);
+        EXPECT_LT(front->Time - countdownEnds, kOneSecond);
+        ++reached;
+    }
+    EXPECT_GT(reached, 100); // sites from about 70 km out to the last front
+}
+
+// Near the epicentre the shaking reaches 6弱, 6強 and 7 ('v', 'w', 'x'), but only where
+// the S front has already passed, and it has faded before the warning ends.
+TEST_F(ScenarioTest, StrongestShakingFollowsTheSFront)
+{
+    std::set<int> strong;
+    for (const Second &second : m_warning) {
+        for (const auto &[distance, scale] : second.Sites) {
+            if (scale < 21)
+                continue;
+            strong.insert(scale);
+            EXPECT_LE(distance, second.SWaveRadius + 0.5f)
+                << "scale " << scale << " ahead of the S front";
+            EXPECT_LT(distance, 150.0f); // near the epicentre only
+        }
+    }
+    EXPECT_EQ(strong, (std::set<int>{21, 22, 23}));
+    int strongAtTheEnd = 0;
+    for (const auto &[distance, scale] : m_warning.back().Sites)
+        strongAtTheEnd += scale >= 21 ? 1 : 0;
+    EXPECT_EQ(strongAtTheEnd, 0);
+    EXPECT_LT(m_quietMaxScale, 21);
 }
 
 } // namespace

@@ -258,13 +258,18 @@ void TFeedReplay::InstallHandlers()
             std::vector<TFault> faults;
             for (const TFault *fault : FaultsForRequest(number))
                 faults.push_back(*fault);
+            TDateTime served = *requested;
             for (const TFault &fault : faults) {
-                if (fault.Kind == TFaultKind::Delay && !WaitOrStop(fault.DelayMs)) {
+                const bool waits
+                    = fault.Kind == TFaultKind::Delay || fault.Kind == TFaultKind::Stale;
+                if (waits && !WaitOrStop(fault.DelayMs)) {
                     response.status = 503;
                     return;
                 }
+                if (fault.Kind == TFaultKind::Stale)
+                    served = *requested - kOneSecond;
             }
-            QByteArray body = ServedBody(*requested);
+            QByteArray body = ServedBody(served);
             if (body.isEmpty()) {
                 response.status = 404;
                 return;
@@ -301,6 +306,7 @@ void TFeedReplay::InstallHandlers()
                     return;
                 }
                 case TFaultKind::Delay:
+                case TFaultKind::Stale:
                     break;
                 }
             }

@@ -34,12 +34,15 @@ enum class TFaultKind {
     Gzip, // body gzip-compressed, whatever the request accepts
     Deflate, // body zlib-compressed ("deflate"), whatever the request accepts
     RedirectLoop, // 302 back to the same path, for ever
+    // After DelayMs, the document of the second before the requested one, re-timed to
+    // that second: a reply that lands after a newer second has already been shown.
+    Stale,
 };
 
 struct TFault {
     TFaultKind Kind = TFaultKind::NotFound;
     int Every = 1; // applies to every n-th document request (1: all of them)
-    int DelayMs = 0; // for Delay
+    int DelayMs = 0; // for Delay and Stale
 };
 
 struct TRecordedDocument {

@@ -19,13 +19,13 @@ namespace {
 
 std::optional<TFault> ParseFault(const QString &text)
 {
-    // kind[:every[:delayMs]], e.g. "404:5" or "delay:1:3000"
+    // kind[:every[:delayMs]], e.g. "404:5", "delay:1:3000" or "stale:4:1500"
     const QStringList parts = text.split(u':');
-    static const std::pair<const char *, TFaultKind> kinds[]
-        = {{"404", TFaultKind::NotFound}, {"500", TFaultKind::ServerError},
-            {"delay", TFaultKind::Delay}, {"truncate", TFaultKind::Truncate},
-            {"cut", TFaultKind::CutConnection}, {"gzip", TFaultKind::Gzip},
-            {"deflate", TFaultKind::Deflate}, {"redirect-loop", TFaultKind::RedirectLoop}};
+    static const std::pair<const char *, TFaultKind> kinds[] = {{"404", TFaultKind::NotFound},
+        {"500", TFaultKind::ServerError}, {"delay", TFaultKind::Delay},
+        {"truncate", TFaultKind::Truncate}, {"cut", TFaultKind::CutConnection},
+        {"gzip", TFaultKind::Gzip}, {"deflate", TFaultKind::Deflate},
+        {"redirect-loop", TFaultKind::RedirectLoop}, {"stale", TFaultKind::Stale}};
     TFault fault;
     bool known = false;
     for (const auto &[name, kind] : kinds) {
@@ -79,7 +79,8 @@ int main(int argc, char **argv)
         QStringLiteral("no-retime"), QStringLiteral("serve the documents unchanged"));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
         QStringLiteral("inject a fault: kind[:every[:delayMs]], kind one of 404, 500, delay, "
-                       "truncate, cut, gzip, deflate, redirect-loop; may repeat"),
+                       "truncate, cut, gzip, deflate, redirect-loop, stale (the previous second's "
+                       "document, after delayMs); may repeat"),
         QStringLiteral("fault"));
     parser.addOptions({hostOption, portOption, startOption, rawOption, faultOption});
     parser.process(app);
