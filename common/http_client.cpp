@@ -1,5 +1,6 @@
 #include "common/http_client.h"
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <mutex>
@@ -176,13 +177,32 @@ void THttpClient::Perform(THttpResponse &response)
 
     if (rc == CURLE_OK) {
         response.Completed = true;
-    } else {
-        response.Body.clear();
-        if (m_handle->stalled)
-            response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
-        else
-            response.Error = QString::fromUtf8(curl_easy_strerror(rc));
+        return;
     }
+    response.Body.clear();
+    if (m_handle->stalled)
+        response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
+    else
+        response.Error = QString::fromUtf8(curl_easy_strerror(rc));
+    response.Failure = FailureOf(rc);
+}
+
+THttpFailure THttpClient::FailureOf(int code) const
+{
+    const auto rc = static_cast<CURLcode>(code);
+    if (m_handle->stalled || rc == CURLE_OPERATION_TIMEDOUT)
+        return THttpFailure::TimeOut;
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return THttpFailure::Aborted;
+    if (rc == CURLE_COULDNT_CONNECT) {
+        // libcurl gives one code for every failed connect; only a refusal means the host
+        // is there and the service is not. Unreachable networks stay network errors.
+        long osError = 0;
+        curl_easy_getinfo(m_handle->curl, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            return THttpFailure::ConnectionRefused;
+    }
+    return THttpFailure::Network;
 }
 
 THttpResponse THttpClient::Get(const QString &url)
@@ -191,6 +211,7 @@ THttpResponse THttpClient::Get(const QString &url)
     CURL *curl = m_handle->curl;
     if (!curl) {
         response.Error = QStringLiteral("no HTTP client");
+        response.Failure = THttpFailure::Network;
         return response;
     }
     const QByteArray address = url.toUtf8();
@@ -208,6 +229,7 @@ THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
     CURL *curl = m_handle->curl;
     if (!curl) {
         response.Error = QStringLiteral("no HTTP client");
+        response.Failure = THttpFailure::Network;
         return response;
     }
     // The client's fixed headers plus this request's own; the list lives until the

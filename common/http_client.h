@@ -23,11 +23,21 @@ struct THttpSettings {
 THttpSettings CurrentHttpSettings();
 void SetCurrentHttpSettings(const THttpSettings &settings);
 
+// Why a transfer did not complete, for callers that tell their users more than "failed".
+enum class THttpFailure {
+    None, // completed: a status line arrived and the body was read in full
+    TimeOut, // no connection, or no byte moving, within the time-out
+    ConnectionRefused, // the host answered, but nothing listens on the port
+    Network, // anything else on the way: name lookup, reset, truncated body, redirects
+    Aborted, // the abort flag was raised
+};
+
 struct THttpResponse {
     bool Completed = false; // a status line arrived and the body was read in full
     int StatusCode = 0;
     QByteArray Body;
     QString Error; // transport failure, when not Completed
+    THttpFailure Failure = THttpFailure::None;
 };
 
 // A blocking HTTP client on one libcurl handle, used by one thread at a time. Cookies
@@ -59,6 +69,8 @@ public:
 private:
     // Runs the transfer set up on the handle, filling `response`.
     void Perform(THttpResponse &response);
+    // The kind of a failed transfer from libcurl's result code (a CURLcode).
+    THttpFailure FailureOf(int code) const;
 
     struct Handle;
     std::unique_ptr<Handle> m_handle;

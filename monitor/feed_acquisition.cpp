@@ -29,8 +29,10 @@ TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder)
 {
     const int count = std::clamp(threadCount, kMinThreads, kMaxThreads);
-    m_context = std::make_shared<TFeedContext>(
-        count, std::move(requests), std::move(responses), std::move(decoder));
+    // The first frame is due within the quiet limit of construction: the monitor builds
+    // and starts the pool in one go.
+    m_context = std::make_shared<TFeedContext>(count, std::move(requests), std::move(responses),
+        std::move(decoder), std::make_shared<TFeedHealth>(CorrectedNow()));
     m_context->SetNetSettings(settings);
     CachedAccessDelay = accessDelay;
     for (int i = 0; i < count; ++i)

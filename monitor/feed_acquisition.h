@@ -42,6 +42,9 @@ public:
 
     int ThreadCount() const { return static_cast<int>(FHTTPThreads.size()); }
     const std::shared_ptr<TFeedContext> &Context() const { return m_context; }
+    // The feed's health: the fetch threads report failures to it; the monitor records
+    // the frames it shows and evaluates it on the UI thread.
+    const std::shared_ptr<TFeedHealth> &Health() const { return m_context->Health; }
 
 private:
     // Runs on the scheduler thread (after each queued request) and on the UI thread.

@@ -28,10 +28,12 @@ QString FillUrlTemplate(const QString &urlTemplate, TDateTime dataTime)
 }
 
 TFeedContext::TFeedContext(int slotCount, std::shared_ptr<TRequestQueue> requests,
-    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder)
+    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
+    std::shared_ptr<TFeedHealth> health)
     : Requests(std::move(requests))
     , Responses(std::move(responses))
     , Decoder(std::move(decoder))
+    , Health(std::move(health))
     , m_slotCount(slotCount > 0 ? slotCount : 0)
     , m_changed(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(m_slotCount)))
 {
@@ -144,17 +146,31 @@ void THTTPThread::Fetch(TDateTime dataTime)
     const qint64 duration = timing ? stopwatch.elapsed() : 0;
     if (Stopping())
         return;
-    if (!response.Completed || response.StatusCode != 200 || !m_context->Decoder)
+    if (const std::optional<TFeedFailure> failure = FeedFailureOf(response)) {
+        ReportFailure(*failure);
+        return;
+    }
+    if (!response.Completed || !m_context->Decoder)
         return;
     std::unique_ptr<TKyoshinRec> frame = m_context->Decoder(QString::fromUtf8(response.Body));
-    if (!frame || Stopping())
+    if (Stopping())
         return;
+    if (!frame) {
+        ReportFailure(TFeedFailure{TFeedFailureKind::RefusedDocument, 0, {}});
+        return;
+    }
     auto rec = std::make_unique<TResponseRec>();
     InitResponseRec(*rec, std::move(frame), accessTime, response.StatusCode);
     rec->ReportTime = dataTime;
     rec->ResponseTime = duration;
     rec->URL = url;
     PushItem(m_context->Responses.get(), std::move(rec));
+}
+
+void THTTPThread::ReportFailure(const TFeedFailure &failure) const
+{
+    if (m_context->Health)
+        m_context->Health->RecordFailure(failure, CorrectedNow());
 }
 
 bool THTTPThread::Step()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "common/http_client.h"
+#include "monitor/feed_health.h"
 #include "monitor/request_thread.h"
 
 namespace tavrio {
@@ -30,17 +31,22 @@ using TFeedDecoder = std::function<std::unique_ptr<TKyoshinRec>(const QString &t
 // everywhere, ignoring case.
 QString FillUrlTemplate(const QString &urlTemplate, TDateTime dataTime);
 
-// What the pool of fetch threads shares: the two queues, the decoder, the settings
-// snapshot and one "settings changed" flag per slot. Held by shared_ptr by every thread
-// of the pool, so nothing in it is freed while a thread still runs.
+// What the pool of fetch threads shares: the two queues, the decoder, the feed's health
+// record, the settings snapshot and one "settings changed" flag per slot. Held by
+// shared_ptr by every thread of the pool, so nothing in it is freed while a thread
+// still runs.
 class TFeedContext final {
 public:
+    // Without `health` the failures go unrecorded.
     TFeedContext(int slotCount, std::shared_ptr<TRequestQueue> requests,
-        std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder);
+        std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
+        std::shared_ptr<TFeedHealth> health = nullptr);
 
     const std::shared_ptr<TRequestQueue> Requests;
     const std::shared_ptr<TResponseQueue> Responses;
     const TFeedDecoder Decoder;
+    // Every second that yields no frame is reported here with its reason.
+    const std::shared_ptr<TFeedHealth> Health;
 
     int SlotCount() const { return m_slotCount; }
 
@@ -62,7 +68,8 @@ private:
 };
 
 // One fetch thread of the pool: takes a data second from the request queue, fetches
-// its document, decodes it and queues the frame for the monitor. Failures are silent.
+// its document, decodes it and queues the frame for the monitor. Failures write no log
+// line; each is reported to the context's health record with its reason.
 // Created stopped; the owner calls Start. Destruction stops and joins; a transfer in
 // progress is abandoned at once.
 class THTTPThread final {
@@ -91,6 +98,7 @@ private:
     void Execute();
     bool Stopping() const;
     void Fetch(TDateTime dataTime);
+    void ReportFailure(const TFeedFailure &failure) const;
 
     std::shared_ptr<TFeedContext> m_context;
     std::unique_ptr<THttpClient> FNetHTTPClient;

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QStringList>
 
 #include "common/http_client.h"
@@ -197,6 +204,50 @@ TEST_F(HttpClientTest, StatusIsReportedForNon200Answers)
     const THttpResponse slow = client->Get(Url("/slow"));
     EXPECT_FALSE(slow.Completed);
     EXPECT_FALSE(slow.Error.isEmpty());
+}
+
+// Callers that tell the user why a fetch failed read the kind; the text stays libcurl's.
+TEST_F(HttpClientTest, FailureKindTellsWhyATransferFailed)
+{
+    // Bound but never listening: a connection is refused at once.
+    const int closedFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(closedFd, reinterpret_cast<sockaddr *>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(closedFd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    const QString closedUrl = QStringLiteral("http://127.0.0.1:%1/none").arg(ntohs(addr.sin_port));
+    test::TRawTcpServer truncated("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
+                                  "Connection: close\r\n\r\nonly part of it");
+    const QString truncatedUrl = QStringLiteral("http://127.0.0.1:%1/doc").arg(truncated.Port());
+
+    struct Case {
+        const char *name;
+        QString url;
+        bool abort;
+        THttpFailure failure;
+    };
+    const Case cases[] = {
+        {"a page", Url("/text"), false, THttpFailure::None},
+        {"a 404 page is a completed transfer", Url("/missing"), false, THttpFailure::None},
+        {"no answer within the time-out", Url("/slow"), false, THttpFailure::TimeOut},
+        {"nothing listening", closedUrl, false, THttpFailure::ConnectionRefused},
+        {"redirect loop", Url("/loop"), false, THttpFailure::Network},
+        {"body cut short", truncatedUrl, false, THttpFailure::Network},
+        {"not a URL", QStringLiteral("::::"), false, THttpFailure::Network},
+        {"abort flag raised", Url("/slow"), true, THttpFailure::Aborted},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> abort{c.abort};
+        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        client->SetAbortFlag(&abort);
+        const THttpResponse response = client->Get(c.url);
+        EXPECT_EQ(response.Failure, c.failure) << c.name;
+        EXPECT_EQ(response.Completed, c.failure == THttpFailure::None) << c.name;
+        EXPECT_EQ(response.Error.isEmpty(), c.failure == THttpFailure::None) << c.name;
+    }
+    ::close(closedFd);
 }
 
 TEST_F(HttpClientTest, TruncatedBodyIsAFailure)

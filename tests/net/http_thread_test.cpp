@@ -4,15 +4,23 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QStringList>
 
 #include "common/delay_execute.h"
 #include "common/globals.h"
 #include "common/ntp_client.h"
 #include "monitor/feed_acquisition.h"
+#include "monitor/feed_health.h"
 #include "monitor/http_thread.h"
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
@@ -218,6 +226,31 @@ private:
     std::atomic<int> m_slowMs{300};
 };
 
+// A loopback port bound but never listening: a connection to it is refused at once, and
+// no other program can take the port while the test holds it.
+class ClosedPort {
+public:
+    ClosedPort()
+        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), len) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    ClosedPort(const ClosedPort &) = delete;
+    ClosedPort &operator=(const ClosedPort &) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
 class HttpThreadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Tables(); }
@@ -237,9 +270,10 @@ protected:
         MonitorRunning = true;
     }
 
-    std::shared_ptr<TFeedContext> Context(int slots)
+    std::shared_ptr<TFeedContext> Context(int slots, std::shared_ptr<TFeedHealth> health = nullptr)
     {
-        auto context = std::make_shared<TFeedContext>(slots, m_requests, m_responses, &Decode);
+        auto context = std::make_shared<TFeedContext>(
+            slots, m_requests, m_responses, &Decode, std::move(health));
         context->SetNetSettings(m_settings);
         return context;
     }
@@ -383,6 +417,95 @@ TEST_F(HttpThreadTest, FailuresLeaveNoRecordAndNoLogLine)
     for (const char *log :
         {"TavrioError.log", "TavrioNetError.log", "TavrioInfo.log", "TavrioDebug.log"})
         EXPECT_TRUE(m_folder.LogText(QString::fromLatin1(log)).isEmpty()) << log;
+}
+
+// Each failed second reaches the health record with its reason, still without a log line;
+// the words are the ones the title bar shows once the feed has been quiet for a while.
+TEST_F(HttpThreadTest, FailuresAreReportedToTheHealthRecordWithTheirReason)
+{
+    ClosedPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    test::TRawTcpServer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 400\r\nConnection: close\r\n\r\n"
+        + FeedDocument("20240501120006").left(60));
+    m_server.SetFault(1, FeedServer::NotFound);
+    m_server.SetFault(2, FeedServer::Slow);
+    m_server.SetSlowMs(3000); // beyond the 1000 ms time-out
+    m_server.SetFault(3, FeedServer::Refused);
+    m_server.SetFault(4, FeedServer::Garbage);
+    m_server.SetFault(5, FeedServer::ServerError);
+    struct Case {
+        const char *name;
+        int second;
+        QString urlTemplate; // empty: the feed server
+        std::optional<TFeedFailureKind> kind; // nothing: the second yields a frame
+        int status;
+        const char *words;
+    };
+    const Case cases[] = {
+        {"a good second", 0, {}, std::nullopt, 0, ""},
+        {"404", 1, {}, TFeedFailureKind::HttpStatus, 404, "HTTP 404"},
+        {"500 with a feed document", 5, {}, TFeedFailureKind::HttpStatus, 500, "HTTP 500"},
+        {"an answer later than the time-out", 2, {}, TFeedFailureKind::TimeOut, 0, "タイムアウト"},
+        {"nothing listening", 0,
+            QStringLiteral("http://127.0.0.1:%1/(datetime).json").arg(closed.Port()),
+            TFeedFailureKind::ConnectionRefused, 0, "接続拒否"},
+        {"a document the decoder refuses", 3, {}, TFeedFailureKind::RefusedDocument, 0,
+            "受信データを読めません"},
+        {"a document that is not JSON", 4, {}, TFeedFailureKind::RefusedDocument, 0,
+            "受信データを読めません"},
+        {"a body cut short", 6,
+            QStringLiteral("http://127.0.0.1:%1/(datetime).json").arg(truncated.Port()),
+            TFeedFailureKind::NetworkError, 0, "通信エラー ("},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.urlTemplate.isEmpty())
+            m_settings.YahooURL = c.urlTemplate;
+        // Started long enough ago that the first evaluation finds the feed quiet.
+        auto health = std::make_shared<TFeedHealth>(IncSecond(CorrectedNow(), -60));
+        THTTPThread thread(0, Context(1, health));
+        m_settings.YahooURL = m_server.Template();
+        thread.Start();
+        Request(At(c.second));
+        ASSERT_TRUE(test::PumpUntil(
+            [&] { return health->LastFailure() || ItemCount(m_responses.get()) > 0; }));
+        thread.Stop();
+
+        const std::optional<TFeedFailure> failure = health->LastFailure();
+        EXPECT_EQ(Responses().size(), c.kind ? 0u : 1u);
+        ASSERT_EQ(failure.has_value(), c.kind.has_value());
+        if (!c.kind)
+            continue;
+        EXPECT_EQ(failure->Kind, *c.kind);
+        EXPECT_EQ(failure->StatusCode, c.status);
+        for (const char *log :
+            {"TavrioError.log", "TavrioNetError.log", "TavrioInfo.log", "TavrioDebug.log"})
+            EXPECT_TRUE(m_folder.LogText(QString::fromLatin1(log)).isEmpty()) << log;
+        const TFeedHealthState state = health->Evaluate(CorrectedNow());
+        EXPECT_TRUE(state.Stale);
+        const QString firstLine = state.ToolTip.split(u'\n').value(0);
+        EXPECT_TRUE(firstLine.startsWith(QStringLiteral("⚠ ")));
+        EXPECT_TRUE(firstLine.contains(
+            QStringLiteral("データが届いていません: ") + QString::fromUtf8(c.words)))
+            << firstLine.toStdString();
+        QFile::remove(m_folder.Path() + QStringLiteral("/TavrioInfo.log")); // the quiet line
+    }
+}
+
+TEST_F(HttpThreadTest, ThePoolReportsToTheHealthRecordItHandsOut)
+{
+    ClosedPort closed;
+    m_settings.YahooURL = QStringLiteral("http://127.0.0.1:%1/(datetime).json").arg(closed.Port());
+    TFeedAcquisition pool(2, 2000, m_settings, m_requests, m_responses, &Decode);
+    ASSERT_TRUE(pool.Health());
+    EXPECT_EQ(pool.Health(), pool.Context()->Health);
+    MonitorRunning = false; // only the request this test makes
+    pool.Start();
+    Request(At(30));
+    ASSERT_TRUE(test::PumpUntil([&] { return pool.Health()->LastFailure().has_value(); }));
+    pool.Stop();
+    EXPECT_EQ(pool.Health()->LastFailure()->Kind, TFeedFailureKind::ConnectionRefused);
 }
 
 TEST_F(HttpThreadTest, SlowServerWithOneThreadServesEveryRequestInTurn)
