@@ -1,9 +1,8 @@
 #include "common/date_time.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
-
-#include <QTimeZone>
 
 #include "common/globals.h"
 
@@ -49,8 +48,11 @@ void CivilFromDays(qint64 z, int &y, int &m, int &d)
 
 constexpr qint64 kEpochOffsetDays = DaysFromCivil(1899, 12, 30); // relative to 1970-01-01
 
+constexpr auto kUnixEpochDays = static_cast<TDateTime>(-kEpochOffsetDays); // 1970-01-01
+constexpr double kMicrosecondsPerDay = 86400000000.0;
+
 std::atomic<bool> g_manual{false};
-std::atomic<double> g_manualNow{0.0};
+std::atomic<double> g_manualUtc{0.0}; // UTC, whatever form the test set it in
 
 } // namespace
 
@@ -268,17 +270,20 @@ std::optional<TDateTime> ISO8601ToJst(QStringView text)
         jst.time().hour(), jst.time().minute(), jst.time().second(), jst.time().msec());
 }
 
-double LocalUtcOffsetDays()
+TDateTime SystemUtcNow()
 {
-    return QDateTime::currentDateTime().offsetFromUtc() / kSecondsPerDay;
+    if (g_manual.load(std::memory_order_acquire))
+        return g_manualUtc.load(std::memory_order_acquire);
+    // system_clock counts UTC since 1970 on every platform Qt runs on; microseconds keep
+    // the SNTP exchange's time stamps finer than its round trip.
+    const auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return kUnixEpochDays + static_cast<double>(since1970.count()) / kMicrosecondsPerDay;
 }
 
 TDateTime SystemNow()
 {
-    if (g_manual.load(std::memory_order_acquire))
-        return g_manualNow.load(std::memory_order_acquire);
-    const QDateTime now = QDateTime::currentDateTime();
-    return FromQDateTime(now);
+    return SystemUtcNow() + kJstFromUtc;
 }
 
 TDateTime CorrectedNow()
@@ -286,21 +291,31 @@ TDateTime CorrectedNow()
     return SystemNow() + TimeOffset.load(std::memory_order_relaxed);
 }
 
-void UseManualClock(TDateTime start)
+void UseManualClock(TDateTime startJst)
 {
-    g_manualNow.store(start, std::memory_order_release);
+    UseManualClockUtc(startJst - kJstFromUtc);
+}
+
+void SetManualClock(TDateTime valueJst)
+{
+    SetManualClockUtc(valueJst - kJstFromUtc);
+}
+
+void UseManualClockUtc(TDateTime startUtc)
+{
+    g_manualUtc.store(startUtc, std::memory_order_release);
     g_manual.store(true, std::memory_order_release);
 }
 
-void SetManualClock(TDateTime value)
+void SetManualClockUtc(TDateTime valueUtc)
 {
-    g_manualNow.store(value, std::memory_order_release);
+    g_manualUtc.store(valueUtc, std::memory_order_release);
 }
 
 void AdvanceManualClock(double seconds)
 {
-    double cur = g_manualNow.load();
-    while (!g_manualNow.compare_exchange_weak(cur, cur + seconds / kSecondsPerDay)) { }
+    double cur = g_manualUtc.load();
+    while (!g_manualUtc.compare_exchange_weak(cur, cur + seconds / kSecondsPerDay)) { }
 }
 
 void UseSystemClock()

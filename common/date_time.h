@@ -64,18 +64,23 @@ QString DateToISO8601Jst(TDateTime value);
 // without offset is taken as JST already. std::nullopt when unparsable.
 std::optional<TDateTime> ISO8601ToJst(QStringView text);
 
-// The injectable clock. By default the system's local wall-clock time; a test may
-// switch to a manual clock that only moves when told to. Thread-safe.
+// Japan Standard Time is UTC + 9 h all year round.
+inline constexpr TDateTime kJstFromUtc = 9.0 / 24.0;
+
+// The injectable clock. By default the system clock read as UTC, whatever zone the
+// computer is set to; a test may switch to a manual clock that only moves when told to.
+// The manual clock holds one UTC value; its JST forms add nine hours. Thread-safe.
+TDateTime SystemUtcNow();
+// SystemUtcNow in Japan time, without the SNTP correction.
 TDateTime SystemNow();
-// System clock plus TimeOffset: the program's one notion of "now" (JST).
+// SystemNow plus TimeOffset: the program's one notion of "now" (JST).
 TDateTime CorrectedNow();
-void UseManualClock(TDateTime start);
-void SetManualClock(TDateTime value);
+void UseManualClock(TDateTime startJst);
+void SetManualClock(TDateTime valueJst);
+void UseManualClockUtc(TDateTime startUtc);
+void SetManualClockUtc(TDateTime valueUtc);
 void AdvanceManualClock(double seconds);
 void UseSystemClock();
 bool ManualClockActive();
-
-// The computer's offset from UTC in days (local minus UTC), as the clock source sees it.
-double LocalUtcOffsetDays();
 
 } // namespace tavrio

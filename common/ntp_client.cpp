@@ -18,12 +18,6 @@ constexpr std::array<int, 5> kScheduleSeconds{15, 30, 180, 600, 1800};
 constexpr int kLaterSeconds = 1800;
 constexpr auto kLoopInterval = std::chrono::milliseconds(250);
 
-// Time-zone offsets are whole minutes; compare them at that grain, not as doubles.
-bool SameZone(TDateTime a, TDateTime b)
-{
-    return std::lround(a * 24 * 60) == std::lround(b * 24 * 60);
-}
-
 } // namespace
 
 TNTPClient::TNTPClient(TNtpSettingsSource settings, TClockDisplay display)
@@ -32,16 +26,6 @@ TNTPClient::TNTPClient(TNtpSettingsSource settings, TClockDisplay display)
 {
     FNextTime = SystemNow();
     FCount = 0;
-    FJapanBias = kJapanBias;
-    FBias = -LocalUtcOffsetDays();
-    bool utc = false;
-    try {
-        if (m_settings)
-            utc = m_settings().UTCEnabled;
-    } catch (const std::exception &e) {
-        AddErrorLog(QStringLiteral("TNTPClient.Create"), QString::fromUtf8(e.what()));
-    }
-    FUTCEnabled = utc && !SameZone(FBias, FJapanBias);
     FErrorNext = false;
     SetNextTime();
 }
@@ -111,10 +95,9 @@ void TNTPClient::DoNow()
             AddLog(ltNetError, QStringLiteral("TNTPClient.DoNow"), result.Error);
         return;
     }
-    TDateTime offset = result.OffsetSeconds / kSecondsPerDay;
-    if (FUTCEnabled)
-        offset = offset + FBias - FJapanBias;
+    const TDateTime offset = result.OffsetSeconds / kSecondsPerDay;
     TimeOffset = offset;
+    NTPLastSyncTime = CorrectedNow();
     NTPSynced = true;
     AddDebugLog(QStringLiteral("Time Lag: ") + FormatDateTime(u"s.zzz", std::abs(offset))
         + QStringLiteral(" sec"));
@@ -130,7 +113,12 @@ bool TNTPClient::Step()
 {
     if (m_stop.load() || AppClosing.load())
         return false;
-    if (SystemNow() >= FNextTime) {
+    // A system clock set back would hold the next exchange back by as much, and the
+    // corrected time would stay wrong by as much until then. No step of the schedule
+    // lies further ahead than its longest; the second allows for the clock's slewing.
+    const TDateTime now = SystemNow();
+    const bool setBack = MilliSecondsBetween(now, FNextTime) > (kLaterSeconds + 1) * 1000LL;
+    if (now >= FNextTime || setBack) {
         DoNow();
         SetNextTime();
     }

@@ -16,6 +16,8 @@ namespace tavrio {
 struct TNtpSettings {
     QString NTPServerURL;
     int NTPPort = 123;
+    // Kept because settings files carry it; the clock runs on Japan time from UTC
+    // either way, so nothing reads it.
     bool UTCEnabled = false;
 };
 
@@ -26,10 +28,12 @@ using TClockDisplay = std::function<void(const QString &text, bool bold)>;
 
 // Keeps TimeOffset following a network time server: exchanges 15, 30, 180 and 600 s
 // apart after start, then every 1800 s, and shows the corrected time four times a
-// second. Created stopped; the owner calls Start. Destruction stops and joins.
+// second. The offset is the server's time minus the system clock, both UTC, so it
+// stays a few milliseconds whatever the computer's zone. Created stopped; the owner
+// calls Start. Destruction stops and joins.
 class TNTPClient final {
 public:
-    // On the UI thread (reads UTCEnabled through `settings`).
+    // `settings` is called on the UI thread at each exchange.
     TNTPClient(TNtpSettingsSource settings, TClockDisplay display);
     ~TNTPClient();
     TNTPClient(const TNTPClient &) = delete;
@@ -39,8 +43,9 @@ public:
     // Wakes the thread and joins it. An exchange in flight is abandoned at once.
     void Stop();
 
-    // One pass of the loop without its sleep: an exchange when due, then the clock
-    // display. Returns false when the loop should end.
+    // One pass of the loop without its sleep: an exchange when due (or at once when the
+    // system clock has been set back past the schedule), then the clock display.
+    // Returns false when the loop should end.
     bool Step();
     void DoNow();
     void SetNextTime();
@@ -49,12 +54,9 @@ public:
 
     TDateTime NextTime() const { return FNextTime; }
     int Count() const { return FCount; }
-    bool UTCEnabled() const { return FUTCEnabled; }
 
     // 8000 ms in the program; tools and tests may shorten it before Start.
     void SetReceiveTimeOut(int ms) { m_receiveTimeOut = ms; }
-
-    static constexpr TDateTime kJapanBias = -9.0 / 24.0;
 
 private:
     void Execute();
@@ -63,9 +65,6 @@ private:
     TClockDisplay m_display;
     TDateTime FNextTime = 0.0;
     std::atomic<int> FCount{0};
-    TDateTime FJapanBias = kJapanBias;
-    TDateTime FBias = 0.0;
-    bool FUTCEnabled = false;
     bool FErrorNext = false;
     int m_receiveTimeOut = 8000;
 

@@ -97,7 +97,7 @@ double SntpRoundTrip(double t1, double t2, double t3, double t4)
 
 double LocalClockNtpSeconds()
 {
-    return (SystemNow() - LocalUtcOffsetDays() - kNtpEpochDays) * kSecondsPerDay;
+    return (SystemUtcNow() - kNtpEpochDays) * kSecondsPerDay;
 }
 
 TSntpResult SntpExchange(

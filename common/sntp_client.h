@@ -10,12 +10,12 @@ namespace tavrio {
 // One SNTP exchange (RFC 4330) over UDP.
 struct TSntpResult {
     bool Ok = false;
-    double OffsetSeconds = 0.0; // server clock minus local clock
+    double OffsetSeconds = 0.0; // server clock minus the system clock, both UTC
     double RoundTripSeconds = 0.0;
     QString Error; // why the exchange failed, when it did
 };
 
-// NTP time stamps are seconds since 1900-01-01 00:00 UTC; the local clock is read as
+// NTP time stamps are seconds since 1900-01-01 00:00 UTC; the system clock is read as
 // UTC seconds since the same epoch.
 double NtpTimestampToSeconds(std::uint64_t timestamp);
 std::uint64_t SecondsToNtpTimestamp(double seconds);
@@ -25,7 +25,7 @@ std::uint64_t SecondsToNtpTimestamp(double seconds);
 double SntpClockOffset(double t1, double t2, double t3, double t4);
 double SntpRoundTrip(double t1, double t2, double t3, double t4);
 
-// The local clock as NTP seconds: SystemNow taken back to UTC.
+// The system clock (SystemUtcNow) as NTP seconds; the client's side of the exchange.
 double LocalClockNtpSeconds();
 
 // Sends one client request to host:port and waits up to timeoutMs for a valid reply.

@@ -10,8 +10,9 @@ namespace tavrio {
 namespace {
 
 // The loop sleeps until the next due time instead of checking every 100 ms: ten
-// wake-ups a second cost more than the rest of the scheduler. The cap bounds how late a
-// correction of the clock during the sleep can make one request.
+// wake-ups a second cost more than the rest of the scheduler. The sleep runs on the
+// steady clock, so a correction of the corrected clock during it is seen at the next
+// wake-up; the cap bounds how late that can be.
 constexpr auto kLongestSleep = std::chrono::milliseconds(1000);
 constexpr auto kShortestSleep = std::chrono::milliseconds(1);
 // Before the first clock synchronisation the system clock may be off by a second or
@@ -73,9 +74,24 @@ bool TRequestThread::Step()
     if (Stopping())
         return false;
     try {
+        const TDateTime now = CorrectedNow();
+        const int subSecond = CachedAccessDelay.load() % 1000;
         // Compared in whole milliseconds: day fractions built along different paths may
         // differ in their last bits for the same instant.
-        if (MilliSecondsBetween(FNextAccessTime, CorrectedNow()) >= 0) {
+        const qint64 untilDue = MilliSecondsBetween(now, FNextAccessTime);
+        if (untilDue > 1000 + subSecond) {
+            // The corrected clock went back (an SNTP correction, or the computer's clock
+            // set): the due time was computed on the old clock and would hold every
+            // request back by the size of the correction.
+            ScheduleNextAccess();
+        } else if (untilDue <= 0) {
+            if (untilDue <= -1000) {
+                // A whole second or more late (a stalled pass, or the clock set forward):
+                // the one request this pass makes serves the latest due instant, not the
+                // missed one, which may lie hours behind the new clock.
+                FNextAccessTime
+                    = IncMilliSecond(TruncToSecond(IncMilliSecond(now, -subSecond)), subSecond);
+            }
             FImageTimeStamp = 0;
             CalcImageTimeStamp();
             if (Stopping())

@@ -42,9 +42,11 @@ public:
     // The data second for the due time: whole seconds back by CachedAccessDelay when the
     // clock is synchronised, otherwise a fixed 4 s.
     void CalcImageTimeStamp();
-    // One pass of the loop without its sleep: queue a request when due. Returns false
-    // when the loop should end. The thread calls it at each due time, and at least once
-    // a second; tests call it with a manual clock.
+    // One pass of the loop without its sleep: queue a request when due. A due time the
+    // corrected clock has left behind, either way, is taken up from the new clock: at
+    // most one request per pass, none held back. Returns false when the loop should end.
+    // The thread calls it at each due time, and at least once a second; tests call it
+    // with a manual clock.
     bool Step();
 
     TDateTime NextAccessTime() const { return FNextAccessTime; }

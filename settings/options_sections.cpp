@@ -14,7 +14,8 @@ constexpr const char *kNonUIItems[] = {
     "NonUI,MainFormTop,itInteger,100,MainFormTop,MainFormTop,",
     "NonUI,TrainingFormLeft,itInteger,200,TrainingFormLeft,TrainingFormLeft,",
     "NonUI,TrainingFormTop,itInteger,200,TrainingFormTop,TrainingFormTop,",
-    "NonUI,UTCEnabled,itBoolean,0,UTC Enabled,use UTC Clock (Test),",
+    "NonUI,UTCEnabled,itBoolean,0,UTC Enabled,no effect: the clock always runs on Japan time "
+    "(UTC+9),",
     "NonUI,ScaleBlack,itColor,$FF303030,黒背景,黒背景のスケール色を指定します,",
     "NonUI,ScaleWhite,itColor,$FFC0C0C0,白背景,白背景のスケール色を指定します,",
     "NonUI,PopupBack,itColor,$FFF0F0F0,ポップアップ背景色,ポップアップ背景色を指定します,",

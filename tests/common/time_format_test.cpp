@@ -221,6 +221,49 @@ TEST_F(LocalZone, TimeWithoutOffsetIgnoresTheComputersZone)
     EXPECT_EQ(MilliSecondsBetween(*got, EncodeDateTime(2024, 3, 10, 2, 30)), 0);
 }
 
+// The clock is the system's UTC clock plus nine hours, whatever zone the computer is in:
+// no zone lookup, so a daylight-saving change or a zone far from Japan shows nowhere.
+TEST_F(LocalZone, ClockIsJapanTimeFromUtcInEveryZone)
+{
+    UseSystemClock();
+    for (const char *zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        Use(zone);
+        const std::time_t before = std::time(nullptr);
+        const TDateTime utc = SystemUtcNow();
+        const TDateTime jst = SystemNow();
+        const std::time_t after = std::time(nullptr);
+        const TDateTime unixEpoch = EncodeDateTime(1970, 1, 1);
+        EXPECT_GE(MilliSecondsBetween(IncSecond(unixEpoch, static_cast<double>(before)), utc), 0);
+        EXPECT_LT(
+            MilliSecondsBetween(IncSecond(unixEpoch, static_cast<double>(after + 1)), utc), 0);
+        // Read a moment later, so a few milliseconds more at most.
+        const qint64 aheadMs = MilliSecondsBetween(utc, jst) - 9 * 3600 * 1000LL;
+        EXPECT_GE(aheadMs, 0);
+        EXPECT_LT(aheadMs, 1000);
+    }
+}
+
+// Tests set the manual clock in Japan time or in UTC; both are the same one value.
+TEST(ManualClock, JapanAndUtcFormsAreOneClock)
+{
+    UseManualClock(EncodeDateTime(2024, 5, 2, 3, 26, 9));
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", SystemUtcNow()),
+        QStringLiteral("2024-05-01 18:26:09"));
+    SetManualClockUtc(EncodeDateTime(2024, 12, 31, 14, 59, 59, 500));
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", SystemNow()),
+        QStringLiteral("2024-12-31 23:59:59.500"));
+    AdvanceManualClock(0.75);
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", SystemNow()),
+        QStringLiteral("2025-01-01 00:00:00.250"));
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", SystemUtcNow()),
+        QStringLiteral("2024-12-31 15:00:00.250"));
+    SetManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+    EXPECT_EQ(MilliSecondsBetween(EncodeDateTime(2024, 5, 1, 3, 0, 0), SystemUtcNow()), 0);
+    UseSystemClock();
+    EXPECT_FALSE(ManualClockActive());
+}
+
 TEST(RoundToInt, HalvesToEven)
 {
     const struct {

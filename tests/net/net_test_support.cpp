@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "common/date_time.h"
 #include "common/globals.h"
 #include "common/sntp_client.h"
 
@@ -144,11 +145,18 @@ void PutStamp(unsigned char *at, std::uint64_t value)
     }
 }
 
-double SystemNtpSeconds()
+constexpr double kNtpToUnixSeconds = 2208988800.0; // 1900 to 1970
+
+// While a test runs the manual clock, that clock is the world's time: the server follows
+// it, and the offset measured is exactly the server's own. Otherwise the server reads
+// the system clock by itself, apart from the program's code.
+double ServerNtpSeconds(double offsetSeconds)
 {
+    if (ManualClockActive())
+        return (SystemUtcNow() - EncodeDateTime(1900, 1, 1)) * kSecondsPerDay + offsetSeconds;
     using namespace std::chrono;
     const double sinceUnixEpoch = duration<double>(system_clock::now().time_since_epoch()).count();
-    return sinceUnixEpoch + 2208988800.0; // 1900 to 1970
+    return sinceUnixEpoch + kNtpToUnixSeconds + offsetSeconds;
 }
 
 } // namespace
@@ -170,14 +178,14 @@ TSntpTestServer::TSntpTestServer(double offsetSeconds, bool silent)
             ++m_requests;
             if (m_silent)
                 continue;
-            const std::uint64_t received = SecondsToNtpTimestamp(SystemNtpSeconds() + m_offset);
+            const std::uint64_t received = SecondsToNtpTimestamp(ServerNtpSeconds(m_offset));
             std::array<unsigned char, 48> reply{};
             reply[0] = (0 << 6) | (4 << 3) | 4; // synchronised, version 4, server
             reply[1] = 2; // stratum
             std::memcpy(reply.data() + 24, packet.data() + 40, 8); // originate = client's transmit
             PutStamp(reply.data() + 16, received);
             PutStamp(reply.data() + 32, received);
-            PutStamp(reply.data() + 40, SecondsToNtpTimestamp(SystemNtpSeconds() + m_offset));
+            PutStamp(reply.data() + 40, SecondsToNtpTimestamp(ServerNtpSeconds(m_offset)));
             ::sendto(
                 m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
         }

@@ -59,8 +59,9 @@ private:
     std::atomic<bool> m_closing{false};
 };
 
-// A UDP SNTP server on loopback whose clock runs `offsetSeconds` ahead of the system
-// clock; with `silent` it reads requests and never answers.
+// A UDP SNTP server on loopback whose clock runs `offsetSeconds` ahead of the program's
+// UTC clock (SystemUtcNow: the system clock, or the manual clock while a test runs one);
+// with `silent` it reads requests and never answers.
 class TSntpTestServer {
 public:
     TSntpTestServer(double offsetSeconds, bool silent);

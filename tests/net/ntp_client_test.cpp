@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "common/globals.h"
 #include "common/ntp_client.h"
 #include "common/sntp_client.h"
@@ -89,6 +87,7 @@ protected:
         UseSystemClock();
         TimeOffset = 0.0;
         NTPSynced = false;
+        NTPLastSyncTime = 0.0;
         IsDebugMode = false;
     }
 
@@ -164,21 +163,86 @@ TEST_F(NtpClientTest, ScheduleIsDenseAfterStartThenEvery1800Seconds)
     }
 }
 
-TEST_F(NtpClientTest, UtcEnabledCarriesTheZoneDifference)
+// The offset is the server's time minus the system clock, both UTC: Japan time comes
+// from the clock itself, so the setting once meant for computers off Japan time changes
+// nothing, and the offset stays the size of the clock's error.
+TEST_F(NtpClientTest, OffsetIsServerMinusSystemUtcWhateverUTCEnabledSays)
 {
-    test::TSntpTestServer server(1.0, false);
+    // The second the issue saw asked for hours away: 18:26:07 UTC is 03:26:07 in Japan.
+    const TDateTime utc = EncodeDateTime(2024, 5, 1, 18, 26, 7, 250);
+    test::TSntpTestServer server(1.5, false);
+    for (const bool utcEnabled : {false, true}) {
+        SCOPED_TRACE(utcEnabled ? "UTCEnabled on" : "UTCEnabled off");
+        UseManualClockUtc(utc);
+        TimeOffset = 0.0;
+        NTPSynced = false;
+        NTPLastSyncTime = 0.0;
+        TNTPClient client(
+            [&] {
+                return TNtpSettings{QStringLiteral("127.0.0.1"), server.Port(), utcEnabled};
+            },
+            {});
+        client.DoNow();
+        ASSERT_TRUE(NTPSynced.load());
+        // The server follows the manual clock, so the exchange measures its offset exactly.
+        EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 1.5, 1e-4);
+        EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", CorrectedNow()),
+            QStringLiteral("2024-05-02 03:26:08.750"));
+        EXPECT_EQ(MilliSecondsBetween(CorrectedNow(), NTPLastSyncTime.load()), 0);
+    }
+}
+
+// A failed exchange leaves the time of the last success as it was.
+TEST_F(NtpClientTest, FailedExchangeKeepsTheLastSyncTime)
+{
+    test::TSntpTestServer silent(0.0, true);
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+    const TDateTime lastSync = EncodeDateTime(2024, 5, 1, 11, 30, 0);
+    NTPLastSyncTime = lastSync;
     TNTPClient client(
         [&] {
-            return TNtpSettings{QStringLiteral("127.0.0.1"), server.Port(), true};
+            return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
         },
         {});
+    client.SetReceiveTimeOut(100);
     client.DoNow();
-    const double zoneDays = -LocalUtcOffsetDays() + 9.0 / 24.0;
-    const bool onJapanTime = std::abs(zoneDays) < 1e-9;
-    EXPECT_EQ(client.UTCEnabled(), !onJapanTime);
-    // Local time plus the offset is UTC+9 plus the measured second.
-    EXPECT_NEAR((TimeOffset.load() - (onJapanTime ? 0.0 : zoneDays)) * kSecondsPerDay, 1.0,
-        kLoopbackTolerance);
+    EXPECT_EQ(NTPLastSyncTime.load(), lastSync);
+}
+
+// The computer's clock set back pulls the next exchange in, so the corrected time is
+// measured again at once instead of running wrong until the old due time comes round.
+// A small step back leaves the schedule alone.
+TEST_F(NtpClientTest, ClockSetBackPastTheScheduleMakesTheExchangeDue)
+{
+    struct Case {
+        const char *name;
+        double secondsBack;
+        int exchanges;
+    };
+    const Case cases[] = {
+        {"set back an hour", 3600, 1},
+        {"set back past the longest step", 1900, 1},
+        {"set back ten seconds", 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TSntpTestServer silent(0.0, true);
+        const TDateTime start = EncodeDateTime(2024, 5, 1, 12, 0, 0);
+        UseManualClock(start);
+        TNTPClient client(
+            [&] {
+                return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
+            },
+            {});
+        client.SetReceiveTimeOut(100);
+        AdvanceManualClock(-c.secondsBack);
+        ASSERT_TRUE(client.Step());
+        EXPECT_EQ(silent.RequestCount(), c.exchanges);
+        // After an exchange the schedule goes on from the new clock: next step 30 s.
+        const TDateTime expectedNext
+            = c.exchanges > 0 ? IncSecond(start, 30 - c.secondsBack) : IncSecond(start, 15);
+        EXPECT_EQ(MilliSecondsBetween(expectedNext, client.NextTime()), 0);
+    }
 }
 
 TEST_F(NtpClientTest, ClockTurnsBoldAfterTheFirstAttemptEvenAFailedOne)

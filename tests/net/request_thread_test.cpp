@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/globals.h"
 #include "monitor/request_thread.h"
+#include "net_test_support.h"
 
 namespace tavrio {
 namespace {
@@ -11,6 +15,11 @@ namespace {
 TDateTime At(int second, int msec = 0)
 {
     return EncodeDateTime(2024, 5, 1, 12, 0, second, msec);
+}
+
+std::string Stamp(TDateTime value)
+{
+    return FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", value).toStdString();
 }
 
 class RequestThreadTest : public ::testing::Test {
@@ -113,8 +122,113 @@ TEST_F(RequestThreadTest, LateWakeQueuesOneRequestAndNeverCatchesUp)
     thread.Step();
     const std::vector<TDateTime> queued = Drain();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(MilliSecondsBetween(At(8), queued[0]), 0);
+    // The one request serves the latest due time (13), not the first one missed (10).
+    EXPECT_EQ(MilliSecondsBetween(At(11), queued[0]), 0);
     EXPECT_EQ(MilliSecondsBetween(At(14), thread.NextAccessTime()), 0);
+}
+
+// The corrected clock jumps between two passes, by an SNTP correction or by the
+// computer's clock being set: the next request comes within a second of the new clock,
+// asks for the second AccessDelay behind it, and no due time gets two requests.
+TEST_F(RequestThreadTest, ClockJumpsEitherWayKeepTheOneSecondRhythm)
+{
+    struct Case {
+        double jumpSeconds;
+        bool bySntp; // otherwise the computer's clock is set
+    };
+    const Case cases[] = {
+        {-3600, false},
+        {-2, false},
+        {2, false},
+        {3600, false},
+        {-3600, true},
+        {-2, true},
+        {2, true},
+        {3600, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.jumpSeconds) + (c.bySntp ? " s by SNTP" : " s by the clock"));
+        for (const int accessDelay : {2000, 1500}) {
+            SCOPED_TRACE("AccessDelay " + std::to_string(accessDelay));
+            UseManualClock(At(9, 600));
+            TimeOffset = 0.0;
+            NTPSynced = true;
+            CachedAccessDelay = accessDelay;
+            TRequestThread thread(m_queue);
+            thread.ScheduleNextAccess();
+            ASSERT_TRUE(thread.Step());
+            ASSERT_TRUE(Drain().empty());
+
+            if (c.bySntp)
+                TimeOffset = c.jumpSeconds / kSecondsPerDay;
+            else
+                AdvanceManualClock(c.jumpSeconds);
+            const TDateTime jumpedTo = CorrectedNow();
+
+            // Three seconds of the new clock in passes 100 ms apart.
+            struct Queued {
+                TDateTime at;
+                TDateTime data;
+            };
+            std::vector<Queued> requests;
+            for (int pass = 0; pass <= 30; ++pass) {
+                ASSERT_TRUE(thread.Step());
+                for (const TDateTime data : Drain())
+                    requests.push_back({CorrectedNow(), data});
+                AdvanceManualClock(0.1);
+            }
+            ASSERT_GE(requests.size(), 3u);
+            EXPECT_LE(MilliSecondsBetween(jumpedTo, requests[0].at), 1000);
+            const int back = accessDelay / 1000;
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                // Due at the whole second plus the delay's part below one second.
+                const TDateTime due = IncMilliSecond(
+                    TruncToSecond(IncMilliSecond(requests[i].at, -(accessDelay % 1000))),
+                    accessDelay % 1000);
+                EXPECT_EQ(Stamp(requests[i].data), Stamp(IncSecond(TruncToSecond(due), -back)))
+                    << "request " << i << " queued at " << Stamp(requests[i].at);
+                if (i > 0) {
+                    EXPECT_EQ(MilliSecondsBetween(requests[i - 1].data, requests[i].data), 1000)
+                        << "request " << i;
+                }
+            }
+        }
+    }
+    TimeOffset = 0.0;
+}
+
+// The running scheduler on the computer's clock, corrected by an hour either way while
+// it sleeps: requests go on for the seconds of the new clock. Before the fix a correction
+// back held every request until the old due time, an hour away.
+TEST_F(RequestThreadTest, RunningSchedulerFollowsACorrectionWhileItSleeps)
+{
+    for (const double jumpSeconds : {-3600.0, 3600.0}) {
+        SCOPED_TRACE(std::to_string(jumpSeconds) + " s");
+        UseSystemClock();
+        TimeOffset = 0.0;
+        NTPSynced = true;
+        CachedAccessDelay = 2000;
+        TRequestThread thread(m_queue);
+        thread.Start();
+        ASSERT_TRUE(test::PumpUntil([&] { return ItemCount(m_queue.get()) > 0; }));
+
+        TimeOffset = jumpSeconds / kSecondsPerDay;
+        Drain(); // anything queued before the correction took hold
+        // At most one more may have been worked out on the old clock; the one after
+        // it is on the new clock.
+        std::vector<TDateTime> queued;
+        ASSERT_TRUE(test::PumpUntil([&] {
+            for (const TDateTime data : Drain())
+                queued.push_back(data);
+            return queued.size() >= 2;
+        }));
+        const TDateTime now = CorrectedNow();
+        thread.Stop();
+        const TDateTime expected = IncSecond(TruncToSecond(now), -2);
+        EXPECT_LE(std::llabs(MilliSecondsBetween(expected, queued.back())), 1000)
+            << "asked for " << Stamp(queued.back()) << " at " << Stamp(now);
+    }
+    TimeOffset = 0.0;
 }
 
 TEST_F(RequestThreadTest, PausedMonitorKeepsTheRhythmButQueuesNothing)
