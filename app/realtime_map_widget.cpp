@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/image_lists.h"
 #include "monitor/intensity_renderer.h"
 
 namespace tavrio {
@@ -121,7 +122,7 @@ void TRealtimeMapWidget::ShowShindoPanel(const TShindoPanelModel &model)
         row.Row->setVisible(source.Visible);
         if (!source.Visible)
             continue;
-        QImage icon = PlainShindoIcon(source.ImageIndex, qRound(28 * dpr));
+        QImage icon = TImageLists::ShindoGlyph(source.ImageIndex, qRound(28 * dpr));
         icon.setDevicePixelRatio(dpr);
         row.Glyph->setPixmap(QPixmap::fromImage(icon));
         row.AreaName->setText(source.AreaName);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -164,6 +165,48 @@ void DrawFallback(QPainter &p, int size)
     p.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
 }
 
+// Drawn on the 64-unit grid of the icon and scaled as vectors to the requested size,
+// so a small glyph is as crisp as the large one and keeps its colours exactly.
+QImage DrawShindoIcon(const TShindoIcon &icon, int pixelSize)
+{
+    constexpr int size = TImageLists::ShindoIconSize;
+    QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (pixelSize != size)
+        p.scale(pixelSize / qreal(size), pixelSize / qreal(size));
+    const QColor background = QColor::fromRgba(icon.background);
+    p.setPen(QPen(background.darker(160), 3));
+    p.setBrush(background);
+    p.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 10, 10);
+
+    const QString text = QString::fromUtf16(icon.text);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setBold(true);
+    p.setPen(QColor::fromRgba(icon.foreground));
+    if (text.size() == 1) {
+        font.setPixelSize(44);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    } else if (text.at(0).isDigit()) {
+        // "5弱": the number large, the qualifier smaller beside it.
+        QFont small = font;
+        font.setPixelSize(40);
+        small.setPixelSize(22);
+        p.setFont(font);
+        p.drawText(QRectF(2, 0, 34, size), Qt::AlignRight | Qt::AlignVCenter, text.left(1));
+        p.setFont(small);
+        p.drawText(QRectF(36, 8, 26, size - 8), Qt::AlignLeft | Qt::AlignVCenter, text.mid(1));
+    } else {
+        font.setPixelSize(22);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    }
+    return image;
+}
+
 } // namespace
 
 QString TImageLists::SmallIconName(int index)
@@ -229,42 +272,26 @@ QRgb TImageLists::ShindoColor(int index)
 
 QImage TImageLists::ShindoIcon(int index)
 {
-    if (index < 0 || index >= ShindoIconCount)
-        return {};
-    const TShindoIcon &icon = kShindoIcons[static_cast<size_t>(index)];
-    const int size = ShindoIconSize;
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor background = QColor::fromRgba(icon.background);
-    p.setPen(QPen(background.darker(160), 3));
-    p.setBrush(background);
-    p.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 10, 10);
+    return ShindoGlyph(index, ShindoIconSize);
+}
 
-    const QString text = QString::fromUtf16(icon.text);
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-    font.setBold(true);
-    p.setPen(QColor::fromRgba(icon.foreground));
-    if (text.size() == 1) {
-        font.setPixelSize(44);
-        p.setFont(font);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
-    } else if (text.at(0).isDigit()) {
-        // "5弱": the number large, the qualifier smaller beside it.
-        QFont small = font;
-        font.setPixelSize(40);
-        small.setPixelSize(22);
-        p.setFont(font);
-        p.drawText(QRectF(2, 0, 34, size), Qt::AlignRight | Qt::AlignVCenter, text.left(1));
-        p.setFont(small);
-        p.drawText(QRectF(36, 8, 26, size - 8), Qt::AlignLeft | Qt::AlignVCenter, text.mid(1));
-    } else {
-        font.setPixelSize(22);
-        p.setFont(font);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+QImage TImageLists::ShindoGlyph(int index, int pixelSize)
+{
+    if (index < 0 || index >= ShindoIconCount || pixelSize <= 0 || pixelSize > 512)
+        return {};
+    // Glyphs are asked for on every monitor second and every list repaint, at a handful
+    // of sizes; drawing text each time would cost more than the rest of the row.
+    static std::mutex cacheMutex;
+    static QHash<int, QImage> cache;
+    const int key = pixelSize * ShindoIconCount + index;
+    {
+        const std::lock_guard lock(cacheMutex);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
     }
+    const QImage image = DrawShindoIcon(kShindoIcons[static_cast<size_t>(index)], pixelSize);
+    const std::lock_guard lock(cacheMutex);
+    cache.insert(key, image);
     return image;
 }
 

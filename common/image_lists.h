@@ -27,6 +27,10 @@ public:
     // 64 x 64 intensity icon (index as ShindoToIndex gives, plus the information icons
     // 12 to 15), or a null image for a bad index.
     static QImage ShindoIcon(int index);
+    // The same intensity icon drawn at pixelSize x pixelSize (1..512), or a null image
+    // for a bad index or size. Every intensity glyph of the program comes from here or
+    // from ShindoIcon, so a class has one colour wherever it is shown.
+    static QImage ShindoGlyph(int index, int pixelSize);
 
     // The JMA colour of an intensity icon's background, 0 for a bad index.
     static QRgb ShindoColor(int index);

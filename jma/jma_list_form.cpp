@@ -53,10 +53,15 @@ public:
         painter->fillRect(r,
             option.state & QStyle::State_Selected ? QColor(0xDD, 0xEE, 0xFF) : QColor(Qt::white));
         const int image = index.data(kImageRole).toInt();
-        const QImage icon = TImageLists::ShindoIcon(image);
         const int side = r.height() - 10;
-        if (!icon.isNull())
-            painter->drawImage(QRect(r.left() + 5, r.top() + 5, side, side), icon);
+        // Drawn at the row's size rather than stretched by the painter, which would
+        // sample the 64-pixel picture without smoothing.
+        const qreal dpr = painter->device()->devicePixelRatioF();
+        QImage icon = TImageLists::ShindoGlyph(image, qRound(side * dpr));
+        if (!icon.isNull()) {
+            icon.setDevicePixelRatio(dpr);
+            painter->drawImage(QPointF(r.left() + 5, r.top() + 5), icon);
+        }
         const QRect text(r.left() + side + 12, r.top() + 3, r.width() - side - 36, r.height() - 6);
         font.setPointSizeF(16);
         painter->setFont(font);

@@ -10,6 +10,7 @@
 
 #include "common/geodesy.h"
 #include "common/globals.h"
+#include "common/image_lists.h"
 #include "common/log.h"
 #include "common/number_format.h"
 
@@ -40,12 +41,12 @@ const std::array<quint32, 100> ScaleColors = {
 
 namespace {
 
-std::array<quint32, 21> MakeSpotColors()
+std::array<quint32, SpotCount> MakeSpotColors()
 {
-    std::array<quint32, 21> colors{};
-    for (int k = 0; k < 20; ++k)
-        colors[k] = ScaleColors[5 * k];
-    colors[20] = ScaleColors[99];
+    std::array<quint32, SpotCount> colors{};
+    for (int s = 0; s < SpotCount; ++s)
+        colors[static_cast<size_t>(s)]
+            = ScaleColors[static_cast<size_t>(ScaleColorIndex(ScaleToShindo(s)))];
     return colors;
 }
 
@@ -103,53 +104,17 @@ void SortByScale(TKyoshinRec &frame)
 
 } // namespace
 
-const std::array<quint32, 21> SpotColors = MakeSpotColors();
-
-int SpotColorIndex(int scale)
+int ScaleColorIndex(double shindo)
 {
-    return std::clamp(RoundToInt(1.2 * scale - 4.2), 0, 20);
+    return std::clamp(
+        RoundToInt((shindo + 3.0) * 10.0), 0, static_cast<int>(ScaleColors.size()) - 1);
 }
 
-QImage PlainShindoIcon(int index, int size)
+const std::array<quint32, SpotCount> SpotColors = MakeSpotColors();
+
+int SpotIndex(int scale)
 {
-    // Background and text by class, following the usual JMA intensity colours.
-    struct TLook {
-        quint32 Back;
-        quint32 Text;
-        const char *Label;
-    };
-    static const std::array<TLook, 12> looks = {{
-        {0xFFFFFFFF, 0xFF000000, "0"},
-        {0xFF808080, 0xFFFFFFFF, "-"},
-        {0xFFF2F2FF, 0xFF000000, "0"},
-        {0xFF00AAFF, 0xFFFFFFFF, "1"},
-        {0xFF0041FF, 0xFFFFFFFF, "2"},
-        {0xFFFAE696, 0xFF000000, "3"},
-        {0xFFFFE600, 0xFF000000, "4"},
-        {0xFFFF9900, 0xFF000000, "5-"},
-        {0xFFFF2800, 0xFFFFFFFF, "5+"},
-        {0xFFA50021, 0xFFFFFFFF, "6-"},
-        {0xFFB40068, 0xFFFFFFFF, "6+"},
-        {0xFF7A0099, 0xFFFFFFFF, "7"},
-    }};
-    QImage image = NewBitmap(size, size);
-    if (index < 0 || index >= static_cast<int>(looks.size()))
-        return image;
-    const TLook &look = looks[index];
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255), size / 16.0));
-    painter.setBrush(QColor::fromRgba(look.Back));
-    const double inset = size / 32.0;
-    painter.drawRoundedRect(
-        QRectF(inset, inset, size - 2 * inset, size - 2 * inset), size / 6.0, size / 6.0);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(1, size / 2));
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(look.Text));
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromLatin1(look.Label));
-    return image;
+    return std::clamp(scale, 0, SpotCount - 1);
 }
 
 TIntensityRenderer::TIntensityRenderer()
@@ -163,7 +128,7 @@ void TIntensityRenderer::InitSpotBitmaps(int spotSize)
     // Failures here leave the previous spots; the frame still draws.
     try {
         const int d = SpotSizes[spotSize >= 0 && spotSize < 3 ? spotSize : 2];
-        for (int k = 0; k < 21; ++k) {
+        for (size_t k = 0; k < SpotColors.size(); ++k) {
             QImage spot = NewBitmap(d, d);
             QPainter painter(&spot);
             painter.setRenderHint(QPainter::Antialiasing);
@@ -183,7 +148,7 @@ void TIntensityRenderer::InitShindoImages(const TShindoIconSource &icons)
 {
     try {
         for (int i = 0; i < 12; ++i) {
-            QImage source = icons ? icons(i) : PlainShindoIcon(i);
+            QImage source = icons ? icons(i) : TImageLists::ShindoIcon(i);
             QImage icon = NewBitmap(64, 64);
             if (!source.isNull()) {
                 QPainter painter(&icon);
@@ -384,7 +349,7 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
             if (site.Scale < settings.NoBlueSpot)
                 continue;
             // The spot lies up and to the left of the site by its whole diameter.
-            const int k = SpotColorIndex(site.Scale);
+            const auto k = static_cast<size_t>(SpotIndex(site.Scale));
             Stamp(layer, m_spotStamps[k], SpotColors[k], FSpotBitmaps[k], site.MapXY.X - d,
                 site.MapXY.Y - d);
         }

@@ -8,20 +8,28 @@
 #include <QString>
 
 #include "common/records.h"
+#include "monitor/realtime_decoder.h"
 
 // Site spots, area intensity icons, the "現在の震度" panel data and the colour scale of
 // the realtime monitor. Runs on the UI thread, called by the monitor cycle once per frame.
 namespace tavrio {
 
 // The realtime intensity scale: index 0 is intensity -3.0, index 99 is 7.0, 0.1 a step.
+// It is the colour bar of the legend under the map.
 extern const std::array<quint32, 100> ScaleColors;
-// Spot colour k stands for intensity -3.0 + 0.5 k.
-extern const std::array<quint32, 21> SpotColors;
 // Spot diameter in pixels by the SpotSize setting (small, medium, large).
 inline constexpr std::array<int, 3> SpotSizes{4, 8, 16};
+// One pre-rendered spot per feed scale value (0..kMaxScale).
+inline constexpr int SpotCount = kMaxScale + 1;
 
-// Spot colour index of a feed scale value (0..20): round(1.2 s - 4.2), limited to 0..20.
-int SpotColorIndex(int scale);
+// The column of ScaleColors at a realtime intensity: round((shindo + 3) x 10), limited
+// to the bar. A spot is painted in the colour the legend shows at the site's intensity.
+int ScaleColorIndex(double shindo);
+// Spot colour of each scale value: ScaleColors at ScaleToShindo(scale).
+extern const std::array<quint32, SpotCount> SpotColors;
+// The spot a site of this scale gets; values outside the feed's range take the nearest
+// end rather than reading past the spots.
+int SpotIndex(int scale);
 
 // The KyoshinBasic settings the spots, icons and panel read.
 struct TSpotSettings {
@@ -58,9 +66,10 @@ public:
     TIntensityRenderer(const TIntensityRenderer &) = delete;
     TIntensityRenderer &operator=(const TIntensityRenderer &) = delete;
 
-    // Rebuilds the 21 spots for a SpotSize setting (out-of-range values: the default).
+    // Rebuilds the spots for a SpotSize setting (out-of-range values: the default).
     void InitSpotBitmaps(int spotSize);
-    // Renders the 12 icons from `icons`; empty: the plain icons of this program.
+    // Renders the 12 icons from `icons`; empty: the image lists' intensity icons, the
+    // same pictures the EEW panel, the intensity list and the JMA pages show.
     void InitShindoImages(const TShindoIconSource &icons = {});
     // Redraws FScaleBitmap; `logo` is the provider logo image (its resource by default).
     void DrawScalePanel(const QString &logo = QStringLiteral(":/NIEDWHITE"));
@@ -78,7 +87,7 @@ public:
 
     int SpotDiameter() const { return m_spotDiameter; }
 
-    std::array<QImage, 21> FSpotBitmaps;
+    std::array<QImage, SpotCount> FSpotBitmaps;
     QImage FScaleBitmap; // 256 x 80
     std::array<QImage, 12> FShindoImageList; // 64 x 64
 
@@ -107,15 +116,11 @@ private:
     static TIconStamp MakeIconStamp(const QImage &icon);
     static void StampIcon(QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y);
 
-    std::array<TSpotStamp, 21> m_spotStamps;
+    std::array<TSpotStamp, SpotCount> m_spotStamps;
     // The icons as drawn on the map (24 x 24), scaled once instead of per frame.
     std::array<QImage, 12> m_mapIcons;
     std::array<TIconStamp, 12> m_iconStamps;
     int m_spotDiameter = SpotSizes[2];
 };
-
-// A plain intensity icon drawn by code (a coloured tile with the class written on it),
-// for when no icon set is supplied.
-QImage PlainShindoIcon(int index, int size = 64);
 
 } // namespace tavrio

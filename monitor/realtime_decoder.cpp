@@ -1,5 +1,6 @@
 #include "monitor/realtime_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QJsonArray>
@@ -101,7 +102,7 @@ void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshin
     const qsizetype count = letters.size();
     for (qsizetype p = 0; p < count; ++p) {
         const int code = static_cast<int>(chars[p].unicode()) - 'a';
-        if (code < 0 || code > 20)
+        if (code < 0 || code > kMaxScale)
             continue;
         // A valid letter without a site means the string and the list disagree: the
         // whole second is unusable rather than partly misplaced.
@@ -109,10 +110,7 @@ void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshin
             throw TRefused{};
         TSiteRec &site = out.emplace_back(*sites[static_cast<size_t>(p)]);
         site.Scale = code;
-        double shindo = code / 2.0 - 5.0;
-        if (shindo < -3.0)
-            shindo = -3.0;
-        site.Shindo = static_cast<float>(shindo);
+        site.Shindo = ScaleToShindo(code);
         if (site.Index == userSiteIndex)
             userPos = out.size() - 1;
     }
@@ -238,6 +236,11 @@ std::unique_ptr<TKyoshinRec> DecodeDocument(
 }
 
 } // namespace
+
+float ScaleToShindo(int scale)
+{
+    return static_cast<float>(std::max(-3.0, scale / 2.0 - 5.0));
+}
 
 std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables)
 {

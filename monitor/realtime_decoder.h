@@ -15,6 +15,15 @@ namespace tavrio {
 
 class TSiteTables;
 
+// The feed writes a site's realtime intensity as one letter: 'a' is scale 0, each
+// letter half an intensity unit more, up to 'x', scale 23 (6.5, class 7). Letters past
+// 'x' and anything else mean the site has no value this second.
+inline constexpr int kMaxScale = 23;
+
+// The realtime intensity of a scale value: scale / 2 - 5, never below -3.0 (the
+// letters 'a' to 'e' all read -3.0).
+float ScaleToShindo(int scale);
+
 // Set by a fetch thread when the feed's site list is newer than the loaded one; never
 // cleared during a run. The monitor reads it on its timer.
 inline std::atomic<bool> NewSiteConfigFound{false};

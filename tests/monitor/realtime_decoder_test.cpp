@@ -108,7 +108,9 @@ TEST_F(DecoderTest, LettersAndPositions)
     };
     const Case cases[] = {
         {"abcde", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        {"vwxyz", {}},
+        // 'x' (intensity 7) is the last letter; past it nothing is a value.
+        {"vwxyz", {{0, 21}, {1, 22}, {2, 23}}},
+        {"yVWXx", {{4, 23}}},
         {"A0 Ze", {{4, 4}}},
         {"\\u00e1b-ub", {{1, 1}, {3, 20}, {4, 1}}},
         {"f", {{0, 5}}},
@@ -128,6 +130,24 @@ TEST_F(DecoderTest, LettersAndPositions)
                 frame->RealShindo[i].Shindo, std::max(-3.0f, c.expected[i].second / 2.0f - 5.0f));
         }
     }
+}
+
+// The letters of the strongest classes read as the JMA classes the map and the panels
+// show: t 5弱, u 5強, v 6弱, w 6強, x 7.
+TEST_F(DecoderTest, StrongLettersReadAsTheirClasses)
+{
+    const auto frame = Decode(Document(QStringLiteral("tuvwx")));
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->RealShindo.size(), 5u);
+    const float shindo[] = {4.5f, 5.0f, 5.5f, 6.0f, 6.5f};
+    const int classIndex[] = {7, 8, 9, 10, 11};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(frame->RealShindo[i].Shindo, shindo[i]) << i;
+        EXPECT_EQ(ShindoToIndex(frame->RealShindo[i].Shindo), classIndex[i]) << i;
+    }
+    // The user's site (site 3) at 6強 is the frame's user record.
+    ASSERT_NE(frame->UserSiteRec, nullptr);
+    EXPECT_EQ(frame->UserSiteRec->Scale, 22);
 }
 
 TEST_F(DecoderTest, OneValidLetterMoreThanSitesRefusesTheSecond)
@@ -457,14 +477,14 @@ TEST_F(DecoderTest, FullLengthStringOverTheFeedsSiteList)
         test::SiteTableLines(positions), 20240229000000, TPointF{139.7f, 35.7f});
     QString letters;
     for (int i = 0; i < 1550; ++i)
-        letters += QChar(u'a' + i % 23); // v and w fall out
+        letters += QChar(u'a' + i % 26); // y and z fall out
     const auto frame
         = DecodeRealTimeData(Document(letters, QStringLiteral("null"), QStringLiteral("null"),
                                  QString::fromUtf8(R"("20240229000000")")),
             tables);
     ASSERT_TRUE(frame);
-    // 67 full rounds of 23 letters lose two each; the last 9 letters are all valid.
-    EXPECT_EQ(frame->RealShindo.size(), 1550u - 2 * 67);
+    // 59 full rounds of 26 letters lose two each; the last 16 letters are all valid.
+    EXPECT_EQ(frame->RealShindo.size(), 1550u - 2 * 59);
     EXPECT_EQ(frame->RealShindo.back().Index, 1549);
     ASSERT_NE(frame->UserSiteRec, nullptr);
     EXPECT_EQ(frame->UserSiteRec->Index, tables.UserSiteIndex());

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "common/geodesy.h"
 #include "common/globals.h"
+#include "common/image_lists.h"
 #include "monitor/intensity_renderer.h"
 #include "render_test_support.h"
 
@@ -72,14 +74,27 @@ protected:
     TShindoPanelModel panel;
 };
 
-TEST(SpotColors, IndexFromScale)
+// A spot is painted in the legend's colour at its site's intensity: column
+// round((shindo + 3) x 10) of the bar under the map.
+TEST(SpotColors, TheLegendsColourAtTheSitesIntensity)
 {
-    const std::pair<int, int> cases[]
-        = {{0, 0}, {3, 0}, {4, 1}, {7, 4}, {10, 8}, {19, 19}, {20, 20}};
-    for (const auto &[scale, k] : cases)
-        EXPECT_EQ(SpotColorIndex(scale), k) << "scale " << scale;
-    EXPECT_EQ(SpotColors[4], 0xFF04D384u);
-    EXPECT_EQ(SpotColors[20], 0xFF990000u);
+    const struct {
+        int scale;
+        int column;
+    } cases[] = {{0, 0}, {4, 0}, {5, 5}, {7, 15}, {10, 30}, {19, 75}, {20, 80}, {21, 85}, {22, 90},
+        {23, 95}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ScaleColorIndex(ScaleToShindo(c.scale)), c.column) << "scale " << c.scale;
+        EXPECT_EQ(
+            SpotColors[static_cast<size_t>(c.scale)], ScaleColors[static_cast<size_t>(c.column)])
+            << "scale " << c.scale;
+    }
+    // 5強 (scale 20) is the legend's 5, not the dark red at its 7 end.
+    EXPECT_EQ(SpotColors[20], 0xFFFE4000u);
+    EXPECT_EQ(ScaleColorIndex(-4.0), 0);
+    EXPECT_EQ(ScaleColorIndex(7.0), 99);
+    EXPECT_EQ(SpotIndex(-1), 0);
+    EXPECT_EQ(SpotIndex(40), kMaxScale);
 }
 
 TEST_F(IntensityRendererTest, LargeSpotLiesUpAndLeftOfTheSite)
@@ -91,7 +106,7 @@ TEST_F(IntensityRendererTest, LargeSpotLiesUpAndLeftOfTheSite)
     auto areas = Areas(0);
     Draw(frame, areas);
     EXPECT_EQ(OpaqueBounds(layer), QRect(QPoint(84, 184), QPoint(99, 199)));
-    EXPECT_EQ(StraightPixel(layer, 92, 192), SpotColors[20]);
+    EXPECT_EQ(StraightPixel(layer, 92, 192), ScaleColors[80]) << "5強 at the legend's 5";
 }
 
 TEST_F(IntensityRendererTest, SpotSizesFollowTheSetting)
@@ -116,7 +131,7 @@ TEST_F(IntensityRendererTest, NoBlueSpotHidesWeakSites)
     auto areas = Areas(0);
     Draw(frame, areas);
     EXPECT_TRUE(OpaqueBounds(layer.copy(70, 70, 40, 40)).isEmpty()) << "scale 6 is not drawn";
-    EXPECT_EQ(StraightPixel(layer, 292, 292), 0xFF04D384u) << "scale 7 is spot colour 4";
+    EXPECT_EQ(StraightPixel(layer, 292, 292), ScaleColors[15]) << "scale 7 is intensity -1.5";
 }
 
 TEST_F(IntensityRendererTest, StrongerSpotsAreDrawnOnTop)
@@ -126,7 +141,7 @@ TEST_F(IntensityRendererTest, StrongerSpotsAreDrawnOnTop)
     frame.RealShindo.push_back(Site(204, 204, 9));
     auto areas = Areas(0);
     Draw(frame, areas);
-    EXPECT_EQ(StraightPixel(layer, 195, 195), SpotColors[SpotColorIndex(18)]);
+    EXPECT_EQ(StraightPixel(layer, 195, 195), SpotColors[18]);
     EXPECT_EQ(frame.RealShindo.front().Scale, 9) << "the frame's sites end sorted by scale";
 }
 
@@ -325,13 +340,41 @@ TEST(IntensityScale, ColourBarAndPanelPixels)
     EXPECT_FALSE(OpaqueBounds(scale.copy(0, 52, 256, 22)).isEmpty()) << "tick labels written";
 }
 
-TEST(IntensityIcons, PlainIconsAreDistinct)
+// Without an icon source the map draws the image lists' intensity icons, so a class has
+// the colour of the JMA list and the EEW panel. The icon of each class, and its 24-pixel
+// stamp on the map (below 0 never gets one: the lowest icon threshold is -0.5).
+TEST(IntensityIcons, MapIconsInTheClassColours)
 {
     TIntensityRenderer renderer;
     renderer.InitShindoImages();
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(renderer.FShindoImageList[i].size(), QSize(64, 64));
-    EXPECT_NE(renderer.FShindoImageList[7], renderer.FShindoImageList[8]);
+    const struct {
+        int index;
+        float shindo;
+    } classes[] = {{1, -1.0f}, {2, 0.2f}, {3, 1.0f}, {4, 2.0f}, {5, 3.0f}, {6, 4.0f}, {7, 4.5f},
+        {8, 5.0f}, {9, 5.5f}, {10, 6.0f}, {11, 6.5f}};
+    for (const auto &c : classes) {
+        SCOPED_TRACE(c.index);
+        ASSERT_EQ(ShindoToIndex(c.shindo), c.index);
+        const QColor want = QColor::fromRgb(TImageLists::ShindoColor(c.index));
+        const QImage &icon = renderer.FShindoImageList[static_cast<size_t>(c.index)];
+        ASSERT_EQ(icon.size(), QSize(64, 64));
+        EXPECT_EQ(QColor::fromRgba(StraightPixel(icon, 32, 9)), want);
+        if (c.index < 2)
+            continue;
+
+        std::vector<TAreaCodeRec> areas(1);
+        areas[0].MapXY = {300, 300};
+        TKyoshinRec frame;
+        frame.RealShindo.push_back(SiteWithShindo(c.shindo, 0, QStringLiteral("X")));
+        TSpotSettings settings;
+        settings.ShindoIconMin = 0;
+        TShindoPanelModel panel;
+        QImage layer = TransparentImage(960, 970);
+        renderer.DrawRealShindo(layer, frame, areas, 10, settings, panel);
+        EXPECT_EQ(OpaqueBounds(layer), QRect(288, 288, 24, 24));
+        // Above the class text, inside the frame: the plain class colour.
+        EXPECT_EQ(QColor::fromRgba(StraightPixel(layer, 300, 291)), want);
+    }
 }
 
 } // namespace

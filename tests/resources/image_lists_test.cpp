@@ -115,5 +115,29 @@ TEST(ImageLists, ShindoIconsHaveTheirClassColour)
     EXPECT_EQ(TImageLists::ShindoColor(-1), 0u);
 }
 
+// Every glyph size the program asks for (map rows 28, EEW panel 32, JMA list rows 40)
+// shows each class in the same colour as the 64-pixel icon, and the 64-pixel glyph is
+// the icon itself.
+TEST(ImageLists, ShindoGlyphsKeepTheClassColourAtEverySize)
+{
+    for (const int size : {22, 24, 28, 32, 40, 64, 96}) {
+        for (int i = 1; i <= 11; ++i) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", class " << i);
+            const QImage glyph = TImageLists::ShindoGlyph(i, size);
+            ASSERT_EQ(glyph.size(), QSize(size, size));
+            // The top middle, between the frame line and the class text (9/64 down).
+            const QColor c = glyph.pixelColor(size / 2, size * 9 / 64);
+            const QColor want = QColor::fromRgb(TImageLists::ShindoColor(i));
+            EXPECT_EQ(c, want) << c.name().toStdString() << " != " << want.name().toStdString();
+        }
+    }
+    for (int i = 0; i < TImageLists::ShindoIconCount; ++i)
+        EXPECT_EQ(TImageLists::ShindoGlyph(i, 64), TImageLists::ShindoIcon(i)) << i;
+    EXPECT_TRUE(TImageLists::ShindoGlyph(16, 32).isNull());
+    EXPECT_TRUE(TImageLists::ShindoGlyph(-1, 32).isNull());
+    EXPECT_TRUE(TImageLists::ShindoGlyph(3, 0).isNull());
+    EXPECT_TRUE(TImageLists::ShindoGlyph(3, 513).isNull());
+}
+
 } // namespace
 } // namespace tavrio
