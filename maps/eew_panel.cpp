@@ -15,6 +15,41 @@ QString Fixed1(double value)
     return FormatFixed(value, 7, 1);
 }
 
+const QString kTrainingMark = QStringLiteral("［訓練］");
+const QString kCancelled = QStringLiteral("取消");
+
+// A report without a position (a cancellation, a record that lacks the keys) holds
+// (0, 0), which would read as a place off Africa; such a report shows no coordinates.
+// The same test places the epicentre on the map.
+bool HasEpicenter(const TEEWRec &r)
+{
+    return r.Epicenter.X > 0.0f && r.Epicenter.Y > 0.0f;
+}
+
+QString Coordinates(const TEEWRec &r)
+{
+    return Fixed1(r.Epicenter.X) + QStringLiteral("E ") + Fixed1(r.Epicenter.Y)
+        + QStringLiteral("N");
+}
+
+QString ReportLineOf(const TEEWRec &r)
+{
+    QString line = QStringLiteral("(") + QString::number(r.ReportNo)
+        + (r.IsFinal ? QStringLiteral("報終)  ") : QStringLiteral("報)  "));
+    if (r.IsCancel) {
+        // What was cancelled is named when the record says; its position and depth are
+        // no longer news.
+        line += kCancelled;
+        if (!r.EpicenterName.isEmpty())
+            line += QChar(0x3000) + r.EpicenterName;
+        return line;
+    }
+    line += r.EpicenterName;
+    if (HasEpicenter(r))
+        line += Coordinates(r);
+    return line + QChar(0x3000) + r.Depth;
+}
+
 } // namespace
 
 quint32 MagnitudeColor(const TEEWPanelColors &colors, float magnitude)
@@ -27,9 +62,23 @@ TEEWPanelState EEWPanelStateFor(
     const TEEWPanelColors &colors, const TSiteRec *site, const TEEWRec *report, TDateTime now)
 {
     TEEWPanelState s;
-    if (report) {
+    if (report && report->IsCancel) {
+        // A cancelled warning must not look live: the quiet title colour, nothing to
+        // read in the boxes, and the word in both the title and the report line.
         const TEEWRec &r = *report;
-        s.TitleText = QStringLiteral("緊急地震速報");
+        s.TitleText
+            = QStringLiteral("緊急地震速報（取消）") + (r.IsTraining ? kTrainingMark : QString());
+        s.CaptionsEnabled = true;
+        s.TitleColor = colors.BackColorNormal;
+        s.ReportLineColor = kEEWPanelBlack;
+        s.CountdownText = QStringLiteral("-");
+        s.CountdownColor = kEEWPanelGrey;
+        s.EstShindoEnabledChanged = true;
+        s.ReportLineChanged = true;
+        s.ReportLine = ReportLineOf(r);
+    } else if (report) {
+        const TEEWRec &r = *report;
+        s.TitleText = QStringLiteral("緊急地震速報") + (r.IsTraining ? kTrainingMark : QString());
         s.CaptionsEnabled = true;
         const bool alert = r.Magnitude >= 6.0f || r.IsAlert;
         s.TitleColor = alert ? colors.BackColorAlert : colors.BackColorEEW;
@@ -76,12 +125,8 @@ TEEWPanelState EEWPanelStateFor(
             s.EstShindoIcon = ShindoToIndex(r.EstShindo);
         }
 
-        const QString prefix = r.IsFinal
-            ? QStringLiteral("(") + QString::number(r.ReportNo) + QStringLiteral("報終)  ")
-            : QStringLiteral("(") + QString::number(r.ReportNo) + QStringLiteral("報)  ");
         s.ReportLineChanged = true;
-        s.ReportLine = prefix + r.EpicenterName + Fixed1(r.Epicenter.X) + QStringLiteral("E ")
-            + Fixed1(r.Epicenter.Y) + QStringLiteral("N\u3000") + r.Depth;
+        s.ReportLine = ReportLineOf(r);
     } else {
         s.TitleColor = colors.BackColorNormal;
         s.TitleText = QStringLiteral("現在地のリアルタイム震度");
@@ -100,12 +145,20 @@ TEEWPanelState EEWPanelStateFor(
 
 QStringList EEWReportRow(const TEEWRec &r)
 {
+    QString place;
+    if (!r.IsCancel) {
+        place = HasEpicenter(r) ? Fixed1(r.Epicenter.X) + QLatin1Char(' ') + Fixed1(r.Epicenter.Y)
+                + QLatin1Char(' ') + r.Depth
+                                : r.Depth;
+    }
+    QString size = r.IsCancel
+        ? kCancelled
+        : QStringLiteral("M") + Fixed1(r.Magnitude) + QStringLiteral(" 最大") + r.MaxShindo;
+    if (r.IsTraining)
+        size += kTrainingMark;
     return {
         QString::number(r.ReportNo) + (r.IsFinal ? QStringLiteral("(終)  ") : QStringLiteral("  ")),
-        FormatDateTime(u"hh:nn:ss", r.ReportTime),
-        Fixed1(r.Epicenter.X) + QLatin1Char(' ') + Fixed1(r.Epicenter.Y) + QLatin1Char(' ')
-            + r.Depth,
-        QStringLiteral("M") + Fixed1(r.Magnitude) + QStringLiteral(" 最大") + r.MaxShindo};
+        FormatDateTime(u"hh:nn:ss", r.ReportTime), place, size};
 }
 
 QStringList EEWReportHeaders()

@@ -11,9 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/image_lists.h"
 #include "common/log.h"
 #include "common/number_format.h"
-#include "monitor/intensity_renderer.h"
 #include "settings/options.h"
 
 namespace tavrio {
@@ -162,6 +162,9 @@ TEEWPanelForm::TEEWPanelForm(QWidget *parent)
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setShowGrid(true);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+    // The last column takes the rest of the width: a cancellation's "取消" and a drill's
+    // "［訓練］" follow the magnitude there.
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
     QFont gridFont = StringGrid1->font();
     gridFont.setPixelSize(11);
     StringGrid1->setFont(gridFont);
@@ -217,7 +220,7 @@ void TEEWPanelForm::SetGlyph(QLabel *glyph, int index)
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    QImage icon = PlainShindoIcon(index, qRound(32 * dpr));
+    QImage icon = TImageLists::ShindoGlyph(index, qRound(32 * dpr));
     icon.setDevicePixelRatio(dpr);
     glyph->setPixmap(QPixmap::fromImage(icon));
 }
@@ -283,6 +286,12 @@ void TEEWPanelForm::SetInfoPanel(const TSiteRec *site, const TEEWRec *report)
         if (s.ReportLineChanged)
             Label9->setText(s.ReportLine);
         SetTextColor(Label9, s.ReportLineColor);
+        // Label9 starts where Label8 ends. Qt would lay the bar out again only when the
+        // event loop next runs, but the first report is painted and its screenshot taken
+        // in this same monitor second: the line would still start after the quiet title
+        // ("現在地のリアルタイム震度", twice as wide) and lose its end. Lay it out now.
+        if (QLayout *titleLayout = Rectangle12->layout())
+            titleLayout->activate();
         SpeedButton27->hide();
         if (report) {
             for (QFrame *caption : {Rectangle2, Rectangle9, Rectangle11})

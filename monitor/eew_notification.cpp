@@ -16,6 +16,9 @@ TEEWNotification BuildEEWNotification(const QString &titleTemplate, const QStrin
     TEEWNotification n;
     n.Title = ReplaceFirstNoCase(
         titleTemplate, QStringLiteral("%Time%"), FormatDateTime(u"hh:nn:ss", now));
+    // A phone shows only the title at first glance; a drill must not read as a warning.
+    if (report.IsTraining)
+        n.Title.prepend(QStringLiteral("［訓練］"));
     n.Body = ReplaceFirstNoCase(
         bodyTemplate, QStringLiteral("%Magnitude%"), FormatFixed(report.Magnitude, 2, 1));
     n.Body = ReplaceFirstNoCase(n.Body, QStringLiteral("%Epicenter%"), report.EpicenterName);

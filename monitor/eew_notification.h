@@ -14,7 +14,8 @@ struct TEEWNotification {
 
 // The push texts for the top report of a new episode from the Notification templates:
 // the first "%Time%" of the title (any case) becomes `now` as hh:nn:ss, the first
-// "%Magnitude%", "%Epicenter%" and "%Depth%" of the body the report's values.
+// "%Magnitude%", "%Epicenter%" and "%Depth%" of the body the report's values. A
+// training report's title starts with "［訓練］".
 TEEWNotification BuildEEWNotification(const QString &titleTemplate, const QString &bodyTemplate,
     bool toTopic, const QString &toDeviceToken, const TEEWRec &report, TDateTime now);
 

@@ -146,6 +146,38 @@ TEST_F(EEWAlertsTest, APushIsSentAndItsAnswerLogged)
     EXPECT_TRUE(LogText("TavrioMessage.log").contains(QStringLiteral("{\"success\":1}")));
 }
 
+// A drill must not reach a phone as a real warning: its title starts with the mark,
+// whatever the template; the body is the template's as for a real report.
+TEST_F(EEWAlertsTest, TrainingPushIsMarkedInItsTitle)
+{
+    TEEWRec drill = Noto(1);
+    drill.IsTraining = true;
+    const std::pair<const char *, const char *> titles[] = {
+        {"緊急地震速報 %Time%", "［訓練］緊急地震速報 16:10:20"},
+        {"%TIME% EEW", "［訓練］16:10:20 EEW"},
+        {"", "［訓練］"},
+    };
+    for (const auto &[title, want] : titles) {
+        const TEEWNotification n = BuildEEWNotification(QString::fromUtf8(title),
+            QStringLiteral("M%Magnitude% %Epicenter%"), true, QString(), drill, kNow);
+        EXPECT_EQ(n.Title, QString::fromUtf8(want)) << title;
+        EXPECT_EQ(n.Body, QStringLiteral("M7.4 石川県能登地方"));
+    }
+
+    test::TPushServer server(200, "{\"success\":1}");
+    auto &settings = Options->Notification();
+    settings.SetSendEnabled(true);
+    settings.SetServerKey(QStringLiteral("KEY-9"));
+    settings.SetSendUrl(server.Url());
+    SendEEWNotification(drill);
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return PendingFcmPosts() == 0 && server.RequestCount() == 1; }));
+    const QJsonObject doc
+        = QJsonDocument::fromJson(QByteArray::fromStdString(server.Requests()[0].Body)).object();
+    EXPECT_EQ(doc.value(QStringLiteral("notification"))[QStringLiteral("title")].toString(),
+        QStringLiteral("［訓練］緊急地震速報 16:10:20"));
+}
+
 TEST_F(EEWAlertsTest, NoKeyOrSendingOffSendsNothing)
 {
     test::TPushServer server(200, "ok");
