@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "monitor/feed_health.h"
+
 namespace tavrio {
 
 QToolButton *MakeFlatButton(QWidget *parent, const QString &objectName, const QString &hint)
@@ -27,6 +29,16 @@ QToolButton *MakeFlatButton(QWidget *parent, const QString &objectName, const QS
 }
 
 namespace {
+
+// The lag is a footnote to the clock: small and dimmed. The warning is white on red, so
+// it reads at a glance against the green bar, where red or amber text alone would not.
+// The warning's font is a pixel smaller so that it fits the 320-pixel bar in bold; its
+// side margins are contents margins, as a style sheet padding widens a label by more.
+const char *const kFeedQuietStyle = "color: rgba(255,255,255,200);";
+const char *const kFeedStaleStyle = "color: white; background: #C62828; border-radius: 3px;";
+constexpr int kFeedQuietPixels = 11;
+constexpr int kFeedStalePixels = 10;
+constexpr int kFeedStaleMargin = 2;
 
 // Line icons drawn at every scale the icon is asked for, so they stay sharp.
 class TDrawnIconEngine final : public QIconEngine {
@@ -137,7 +149,7 @@ TTitleBarWidget::TTitleBarWidget(QWidget *parent)
     Label1->setFont(nameFont);
     Label1->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(Label1);
-    layout->addSpacing(6);
+    layout->addSpacing(4);
     ClockLabel = new QLabel(QStringLiteral("--:--:--"), this);
     ClockLabel->setObjectName(QStringLiteral("ClockLabel"));
     QFont clockFont = ClockLabel->font();
@@ -145,6 +157,16 @@ TTitleBarWidget::TTitleBarWidget(QWidget *parent)
     ClockLabel->setFont(clockFont);
     ClockLabel->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(ClockLabel);
+    FeedHealthLabel = new QLabel(this);
+    FeedHealthLabel->setObjectName(QStringLiteral("FeedHealthLabel"));
+    QFont healthFont = FeedHealthLabel->font();
+    healthFont.setPixelSize(kFeedQuietPixels);
+    FeedHealthLabel->setFont(healthFont);
+    FeedHealthLabel->setStyleSheet(QString::fromLatin1(kFeedQuietStyle));
+    FeedHealthLabel->setContentsMargins(0, 1, 0, 1);
+    // As high as its text, so the warning is a badge rather than a red band.
+    FeedHealthLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(FeedHealthLabel, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     SpeedButton18 = MakeFlatButton(
         this, QStringLiteral("SpeedButton18"), QStringLiteral("スクリーンショット"));
@@ -161,6 +183,24 @@ TTitleBarWidget::TTitleBarWidget(QWidget *parent)
     SpeedButton1 = MakeFlatButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("閉じる"));
     SpeedButton1->setIcon(DrawnIcon(QStringLiteral("close")));
     layout->addWidget(SpeedButton1);
+}
+
+void TTitleBarWidget::SetFeedHealth(const TFeedHealthState &state)
+{
+    FeedHealthLabel->setText(state.Text);
+    FeedHealthLabel->setToolTip(state.ToolTip);
+    // A new style sheet re-polishes the label; only the change of state needs one.
+    if (state.Stale != m_feedStale) {
+        m_feedStale = state.Stale;
+        FeedHealthLabel->setStyleSheet(
+            QString::fromLatin1(m_feedStale ? kFeedStaleStyle : kFeedQuietStyle));
+        QFont font = FeedHealthLabel->font();
+        font.setPixelSize(m_feedStale ? kFeedStalePixels : kFeedQuietPixels);
+        font.setBold(m_feedStale);
+        FeedHealthLabel->setFont(font);
+        const int margin = m_feedStale ? kFeedStaleMargin : 0;
+        FeedHealthLabel->setContentsMargins(margin, 1, margin, 1);
+    }
 }
 
 bool TTitleBarWidget::eventFilter(QObject *watched, QEvent *event)

@@ -10,9 +10,12 @@ class QToolButton;
 
 namespace tavrio {
 
+struct TFeedHealthState;
+
 // The window's own title bar (Layout1 with its fill Rectangle1): drawer button, program
-// name, clock, and at the right the screenshot, map, minimise and close buttons. A press
-// with the left button drags the window; the release reports where it ended.
+// name, clock with the realtime feed's health beside it, and at the right the
+// screenshot, map, minimise and close buttons. A press with the left button drags the
+// window; the release reports where it ended.
 class TTitleBarWidget final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TTitleBarWidget)
@@ -22,9 +25,14 @@ public:
 
     explicit TTitleBarWidget(QWidget *parent = nullptr);
 
+    // Shows the feed's lag, or the warning while it is stale, with the details as the
+    // label's tooltip.
+    void SetFeedHealth(const TFeedHealthState &state);
+
     QToolButton *SpeedButton6 = nullptr; // drawer
     QLabel *Label1 = nullptr;
     QLabel *ClockLabel = nullptr;
+    QLabel *FeedHealthLabel = nullptr;
     QToolButton *SpeedButton18 = nullptr; // screenshot
     QToolButton *SpeedButton14 = nullptr; // map section
     QToolButton *SpeedButton2 = nullptr; // minimise
@@ -43,6 +51,7 @@ protected:
 private:
     bool m_dragging = false;
     QPoint m_dragOffset;
+    bool m_feedStale = false;
 };
 
 // A white line icon ("menu", "camera", "map", "minimise", "close", "back", "up",
