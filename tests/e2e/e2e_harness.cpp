@@ -93,6 +93,8 @@ bool TProgramFolder::Start(const QString &platform, const QString &display)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
+    for (const QString &name : m_environment.keys())
+        env.insert(name, m_environment.value(name));
     // The X platform loads the desktop bus library, which keeps a buffer for the life of
     // the process; that one is not ours to fix.
     env.insert(QStringLiteral("LSAN_OPTIONS"),
@@ -119,24 +121,34 @@ void TProgramFolder::KeepOnFailure(bool failed)
 
 TFeedReplay::~TFeedReplay()
 {
+    Kill();
+}
+
+void TFeedReplay::Kill()
+{
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
 }
 
-bool TFeedReplay::Start(const QString &folder, int secondsIntoRecording, QString &error)
+bool TFeedReplay::Start(const QString &folder, int secondsIntoRecording, QString &error,
+    const QString &requestLog, int port)
 {
     const QString tool = BinaryPath(QStringLiteral("tools/feed-replay/feed-replay"));
     if (!QFile::exists(tool)) {
         error = QStringLiteral("the replay server is not built: ") + tool;
         return false;
     }
-    const QString start = QDateTime::currentDateTime()
-                              .addSecs(-secondsIntoRecording)
+    // The program asks for Japan time whatever this computer's zone is.
+    const QString start = QDateTime::currentDateTimeUtc()
+                              .addSecs(9 * 3600 - secondsIntoRecording)
                               .toString(QStringLiteral("yyyyMMddHHmmss"));
-    m_process.start(tool,
-        {folder, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--start"), start});
+    QStringList arguments{
+        folder, QStringLiteral("--port"), QString::number(port), QStringLiteral("--start"), start};
+    if (!requestLog.isEmpty())
+        arguments << QStringLiteral("--log") << requestLog;
+    m_process.start(tool, arguments);
     if (!m_process.waitForReadyRead(20000)) {
         error = QStringLiteral("the replay server did not start");
         return false;

@@ -49,6 +49,11 @@ public:
     void WriteIni(const QString &feedUrl, const QString &extraSections,
         const QList<QPair<QString, QString>> &endpoints = {}) const;
 
+    // A variable of the program's environment for the next Start (TZ, say).
+    void SetEnvironment(const QString &name, const QString &value)
+    {
+        m_environment.insert(name, value);
+    }
     // Starts the program with the given Qt platform ("offscreen" or "xcb" with `display`).
     bool Start(const QString &platform, const QString &display = {});
     // SIGTERM, as the desktop sends on log-out; true when the program ended by itself.
@@ -61,14 +66,20 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_program;
+    QProcessEnvironment m_environment;
 };
 
 // The feed replay tool serving a folder of recorded seconds on a free loopback port.
 class TFeedReplay {
 public:
     ~TFeedReplay();
-    // `secondsIntoRecording` of the recording play at the moment of the call.
-    bool Start(const QString &folder, int secondsIntoRecording, QString &error);
+    // `secondsIntoRecording` of the recording play at the moment of the call. With a
+    // `requestLog`, the server appends a line per request there (its --log).
+    bool Start(const QString &folder, int secondsIntoRecording, QString &error,
+        const QString &requestLog = {}, int port = 0);
+    // Ends the server as a crash would, leaving its port free for a new Start.
+    void Kill();
+    int Port() const { return m_port; }
     QString FeedUrl() const;
 
 private:

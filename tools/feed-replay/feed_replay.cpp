@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,6 +118,8 @@ TFeedReplay::TFeedReplay() = default;
 TFeedReplay::~TFeedReplay()
 {
     Stop();
+    if (m_requestLog)
+        std::fclose(m_requestLog);
 }
 
 bool TFeedReplay::LoadFolder(const QString &folder, QString *error)
@@ -205,6 +209,14 @@ QByteArray TFeedReplay::ServedBody(TDateTime requested) const
     return m_retime ? Retime(document->Body, document->RecordedTime, requested) : document->Body;
 }
 
+void TFeedReplay::SetRequestLog(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_requestLog)
+        std::fclose(m_requestLog);
+    m_requestLog = std::fopen(QFile::encodeName(path).constData(), "a");
+}
+
 std::vector<std::string> TFeedReplay::RequestedPaths() const
 {
     std::lock_guard lock(m_mutex);
@@ -234,6 +246,11 @@ void TFeedReplay::InstallHandlers()
     m_server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         std::lock_guard lock(m_mutex);
         m_requested.push_back(request.path);
+        if (m_requestLog) {
+            std::fprintf(m_requestLog, "%lld %s\n",
+                static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), request.path.c_str());
+            std::fflush(m_requestLog);
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     m_server->Get(

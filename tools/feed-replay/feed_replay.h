@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -71,6 +72,10 @@ public:
     void SetRetime(bool retime);
     void AddFault(const TFault &fault);
     void ClearFaults();
+    // Appends one line per request to `path` before Start: the arrival as milliseconds
+    // since 1970-01-01 UTC, a blank and the path. Zone-free, so a reader can compare the
+    // requested second with the real Japan time of the request.
+    void SetRequestLog(const QString &path);
 
     // Listens on host:port (port 0: one the system chooses) on a thread of its own.
     // Returns the port, or -1 when the socket cannot be bound.
@@ -113,6 +118,7 @@ private:
     std::condition_variable m_stopWake;
     bool m_stopping = false;
     std::vector<std::string> m_requested;
+    std::FILE *m_requestLog = nullptr; // guarded by m_mutex
 };
 
 // Parses "yyyymmddhhnnss" (exactly 14 digits, a real date); nullopt otherwise.

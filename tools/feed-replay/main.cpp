@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         QStringLiteral("port to listen on (0: any free)"), QStringLiteral("port"),
         QStringLiteral("8080"));
     const QCommandLineOption startOption(QStringLiteral("start"),
-        QStringLiteral("data second (yyyymmddhhnnss, local time) that plays the recording's "
+        QStringLiteral("data second (yyyymmddhhnnss, Japan time) that plays the recording's "
                        "first second; default: a few seconds after now"),
         QStringLiteral("stamp"));
     const QCommandLineOption rawOption(
@@ -82,7 +82,11 @@ int main(int argc, char **argv)
                        "truncate, cut, gzip, deflate, redirect-loop, stale (the previous second's "
                        "document, after delayMs); may repeat"),
         QStringLiteral("fault"));
-    parser.addOptions({hostOption, portOption, startOption, rawOption, faultOption});
+    const QCommandLineOption logOption(QStringLiteral("log"),
+        QStringLiteral("append a line per request to this file: the arrival in ms since "
+                       "1970-01-01 UTC and the path"),
+        QStringLiteral("file"));
+    parser.addOptions({hostOption, portOption, startOption, rawOption, faultOption, logOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -106,6 +110,8 @@ int main(int argc, char **argv)
         replay.SetAnchor(TruncToSecond(SystemNow()) - 5 * kOneSecond);
     }
     replay.SetRetime(!parser.isSet(rawOption));
+    if (parser.isSet(logOption))
+        replay.SetRequestLog(parser.value(logOption));
     for (const QString &text : parser.values(faultOption)) {
         const auto fault = ParseFault(text);
         if (!fault) {
