@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
@@ -44,6 +43,7 @@
 #include "maps/eew_panel_form.h"
 #include "maps/map_layer.h"
 #include "maps/map_layer_settings.h"
+#include "monitor/feed_health.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/kyoshin_layer.h"
 #include "monitor/map_positions.h"
@@ -127,15 +127,7 @@ TMainForm::TMainForm(QWidget *parent)
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { AppEvent(state); });
         FNTPClient = std::make_unique<TNTPClient>(
-            [] {
-                TNtpSettings settings;
-                if (Options) {
-                    settings.NTPServerURL = Options->NetAccess().NTPServerURL();
-                    settings.NTPPort = Options->NetAccess().NTPPort();
-                    settings.UTCEnabled = Options->NonUI().UTCEnabled();
-                }
-                return settings;
-            },
+            [] { return Options ? NtpSettingsFromOptions(*Options) : TNtpSettings{}; },
             [this](const QString &text, bool bold) {
                 m_titleBar->ClockLabel->setText(text);
                 QFont font = m_titleBar->ClockLabel->font();
@@ -589,7 +581,7 @@ void TMainForm::SetAppInfo()
     try {
         m_drawer->AppNameLabel->setText(QStringLiteral("Tavrio"));
         m_drawer->SiteLabel->setText(QStringLiteral(TAVRIO_SITE_TEXT) + QLatin1Char(' ')
-            + QString::number(QDate::currentDate().year()));
+            + FormatDateTime(u"yyyy", CorrectedNow()));
         QString version;
         GetVersionInfo(version);
         if (version.isEmpty())
@@ -796,9 +788,7 @@ void TMainForm::SetKyoshinInfoPanel()
         QStringLiteral("2023-12-26 23:12:34"), timeFont, static_cast<float>(width - 2 * margin));
     timeFont.setPointSizeF(dateSize);
     m_map->KyoshinDateTime->setFont(timeFont);
-    m_map->KyoshinDateTime->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(CssColor(Options ? Options->KyoshinBasic().TimeFontColor() : 0xFFFFFFFF)));
+    SetKyoshinDateTimeColor();
 
     QFont indexFont(Options ? Options->KyoshinBasic().IndexFontName() : QStringLiteral("メイリオ"));
     // Fonts named in the settings may be missing here; the Japanese UI font stands in.
@@ -985,6 +975,25 @@ void TMainForm::SetScaleBitmap(const QImage &scale)
 void TMainForm::SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report)
 {
     m_eewPanel->SetInfoPanel(site, report);
+}
+
+void TMainForm::SetFeedHealth(const TFeedHealthState &state)
+{
+    m_titleBar->SetFeedHealth(state);
+    if (state.Stale != m_feedStale) {
+        m_feedStale = state.Stale;
+        SetKyoshinDateTimeColor();
+    }
+}
+
+void TMainForm::SetKyoshinDateTimeColor()
+{
+    // While no data arrives the time of the last picture greys out: a frozen map must not
+    // look like a quiet one.
+    const quint32 color = m_feedStale
+        ? kStaleTimeColor
+        : (Options ? Options->KyoshinBasic().TimeFontColor() : 0xFFFFFFFF);
+    m_map->KyoshinDateTime->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(color)));
 }
 
 void TMainForm::SetJmaCurrentLocation(const TSiteRec *site)

@@ -63,6 +63,7 @@ public:
     void SetScaleBitmap(const QImage &scale) override;
     void SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report) override;
     void SetJmaCurrentLocation(const TSiteRec *site) override;
+    void SetFeedHealth(const TFeedHealthState &state) override;
     QImage ScreenShotForm() override;
 
     // Pages and panels.
@@ -70,6 +71,7 @@ public:
     void BackToHomePage(QObject *sender);
     void SetKyoshinInfoPanel();
     void SetShindoPanelStyle();
+    void SetKyoshinDateTimeColor();
     QString GetKyoshinIndexName() const;
     void ComboBox2ClosePopup();
     void ComboBox1ClosePopup();
@@ -173,6 +175,8 @@ private:
     bool m_activateDone = false;
     bool m_paintDone = false;
     bool m_closing = false;
+    bool m_feedStale = false; // the map's time is greyed out
+    static constexpr quint32 kStaleTimeColor = 0xFF909090;
     Qt::KeyboardModifiers FShift;
     TScreenShotFlag FScreenShotFlag = ssNormal;
     QString m_lastScreenShot;

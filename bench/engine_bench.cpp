@@ -77,6 +77,7 @@ public:
     {
         m_site = site ? *site : TSiteRec{};
     }
+    void SetFeedHealth(const TFeedHealthState &) override { }
     QImage ScreenShotForm() override { return m_display.copy(); }
 
 private:

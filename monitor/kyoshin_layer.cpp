@@ -19,6 +19,7 @@
 #include "monitor/eew_notification.h"
 #include "monitor/eew_records.h"
 #include "monitor/feed_acquisition.h"
+#include "monitor/feed_health.h"
 #include "monitor/frame_renderer.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/render_settings.h"
@@ -94,6 +95,7 @@ public:
     void UpdateMainForm(TResponseRec &response, int index);
     void ApplySettingsChanges();
     void PruneReportList();
+    void ShowFeedHealth();
     void DoNotification(const TEEWRec &top);
     std::unique_ptr<TResponseRec> TakeNewestResponse();
     bool IsOlderThanShown(const TResponseRec &response);
@@ -212,10 +214,25 @@ void TKyoshinLayer::Impl::PruneReportList()
     }
 }
 
+void TKyoshinLayer::Impl::ShowFeedHealth()
+{
+    const auto &health = acquisition->Health();
+    if (!health)
+        return;
+    const TFeedHealthState state
+        = health->Evaluate(CorrectedNow(), MonitorRunning.load() && FormVisible.load());
+    if (state.Changed)
+        view.SetFeedHealth(state);
+}
+
 void TKyoshinLayer::Impl::OnTimer()
 {
-    if (AppClosing.load() || !MonitorRunning.load())
+    if (AppClosing.load())
         return;
+    if (!MonitorRunning.load()) {
+        ShowFeedHealth(); // "停止中" rather than a feed gone quiet
+        return;
+    }
     FTimer.stop();
     std::unique_ptr<TResponseRec> response;
     try {
@@ -238,8 +255,10 @@ void TKyoshinLayer::Impl::OnTimer()
                 if (response)
                     FreeResponseRecData(*response);
                 response.reset();
-                if (!AppClosing.load())
+                if (!AppClosing.load()) {
                     PruneReportList();
+                    ShowFeedHealth();
+                }
             }
         }
     } catch (const std::exception &e) {
@@ -384,8 +403,11 @@ bool TKyoshinLayer::Impl::IsOlderThanShown(const TResponseRec &response)
                         .arg(m_droppedFrames));
         return true;
     }
-    if (response.ResponseCode == 200 && frame)
+    if (response.ResponseCode == 200 && frame) {
         m_lastShownDataTime = dataTime;
+        if (const auto &health = acquisition->Health())
+            health->RecordFrame(dataTime, CorrectedNow());
+    }
     return false;
 }
 

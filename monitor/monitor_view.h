@@ -10,6 +10,7 @@
 namespace tavrio {
 
 struct TShindoPanelModel;
+struct TFeedHealthState;
 
 // What the monitor engine may do to the main window: exactly the window operations the
 // monitor cycle calls. The main window implements it; tests implement it with a
@@ -42,6 +43,8 @@ public:
     virtual void SetEEWInfoPanel(const TSiteRec *site, const TEEWRec *report) = 0;
     // The JMA list's line for the user's realtime value while no warning is shown.
     virtual void SetJmaCurrentLocation(const TSiteRec *site) = 0;
+    // The realtime feed's lag, or the warning that no data arrives; called when it changes.
+    virtual void SetFeedHealth(const TFeedHealthState &state) = 0;
     // A picture of the window for the EEW screenshot; a null image when none can be taken.
     virtual QImage ScreenShotForm() = 0;
 };

@@ -495,3 +495,32 @@ TEST_F(EngineTest, AreaIconsAreTheImageListPictures)
         EXPECT_NEAR(got.blue(), expected.blue(), 12);
     }
 }
+
+// The feed's lag reaches the window with each change, and a feed that stops delivering
+// turns into a warning after five seconds, back to the lag with the next frame.
+TEST_F(EngineTest, TheFeedsHealthReachesTheWindow)
+{
+    // Fetching on, against a closed loopback port: the window must count as shown for the
+    // health to be judged at all.
+    Options->NetAccess().SetYahooURL(QStringLiteral("http://127.0.0.1:9/(date)/(datetime).json"));
+    FormVisible = true;
+    Engine();
+    Push({}, IncSecond(kNow, -2));
+    Engine().OnTimer();
+    ASSERT_FALSE(m_view.healthStates.empty());
+    EXPECT_TRUE(m_view.healthStates.back().HasFrame);
+    EXPECT_FALSE(m_view.healthStates.back().Stale);
+    EXPECT_EQ(m_view.healthStates.back().LagSeconds, 2);
+    const size_t updates = m_view.healthStates.size();
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.healthStates.size(), updates) << "no update without a change";
+
+    AdvanceManualClock(6);
+    Engine().OnTimer();
+    EXPECT_TRUE(m_view.healthStates.back().Stale);
+
+    Push({}, IncSecond(CorrectedNow(), -2));
+    Engine().OnTimer();
+    EXPECT_FALSE(m_view.healthStates.back().Stale);
+    EXPECT_EQ(m_view.healthStates.back().LagSeconds, 2);
+}

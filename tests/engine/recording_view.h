@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "monitor/feed_health.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/monitor_view.h"
 
@@ -40,6 +41,7 @@ public:
         ++eewPanelCalls;
     }
     void SetJmaCurrentLocation(const TSiteRec *) override { ++jmaLocationCalls; }
+    void SetFeedHealth(const TFeedHealthState &state) override { healthStates.push_back(state); }
     QImage ScreenShotForm() override
     {
         ++screenshots;
@@ -60,6 +62,7 @@ public:
     int eewPanelCalls = 0;
     int jmaLocationCalls = 0;
     int screenshots = 0;
+    std::vector<TFeedHealthState> healthStates;
 };
 
 } // namespace tavrio::test
