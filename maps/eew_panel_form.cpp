@@ -76,7 +76,7 @@ TEEWPanelForm::TEEWPanelForm(QWidget *parent)
     Label9->setWordWrap(false);
     Label9->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     QFont lineFont = Label9->font();
-    lineFont.setPixelSize(11);
+    lineFont.setPixelSize(kReportLinePixels);
     Label9->setFont(lineFont);
     Label9->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLayout->addWidget(Label9, 1);
@@ -275,6 +275,23 @@ int TEEWPanelForm::ReportRowCount() const
     return StringGrid1->rowCount();
 }
 
+void TEEWPanelForm::FitReportLine()
+{
+    // The bar is as narrow as the window: a long region name, or a drill's wider title,
+    // would cut the depth off the end of the line. A smaller type keeps it whole.
+    QFont font = Label9->font();
+    const int width = Label9->contentsRect().width();
+    int pixels = kReportLinePixels;
+    for (; pixels > kReportLineMinPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(Label9->text()) <= width)
+            break;
+    }
+    font.setPixelSize(pixels);
+    if (font != Label9->font())
+        Label9->setFont(font);
+}
+
 void TEEWPanelForm::SetInfoPanel(const TSiteRec *site, const TEEWRec *report)
 {
     try {
@@ -292,6 +309,7 @@ void TEEWPanelForm::SetInfoPanel(const TSiteRec *site, const TEEWRec *report)
         // ("現在地のリアルタイム震度", twice as wide) and lose its end. Lay it out now.
         if (QLayout *titleLayout = Rectangle12->layout())
             titleLayout->activate();
+        FitReportLine();
         SpeedButton27->hide();
         if (report) {
             for (QFrame *caption : {Rectangle2, Rectangle9, Rectangle11})

@@ -49,6 +49,10 @@ private:
     QWidget *MakeBox(const QString &name, const QString &caption, QFrame **captionBox);
     void SetBoxEnabled(QWidget *box, bool enabled);
     void SetGlyph(QLabel *glyph, int index);
+    void FitReportLine();
+
+    static constexpr int kReportLinePixels = 11;
+    static constexpr int kReportLineMinPixels = 8;
 
     QFrame *EEWBase = nullptr;
     QFrame *Rectangle12 = nullptr;

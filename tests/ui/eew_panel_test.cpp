@@ -337,28 +337,44 @@ public:
 // and takes its screenshot before the event loop runs again.
 TEST(EEWPanelWidget, FirstReportLineIsWholeInAFreshWindow)
 {
-    FreshWindow w;
-    ASSERT_TRUE(w.shown);
-    w.ShowEEWPage();
-    TEEWRec first = Report(6.1f);
-    first.ReportNo = 1;
-    first.EpicenterName = QStringLiteral("宮城県沖");
-    first.Epicenter = {142.2f, 38.0f};
-    first.Depth = QStringLiteral("40km");
-    first.IsNewReport = true;
-    w.panel->SetInfoPanel(nullptr, &first);
+    // A short region, a long one, and a drill, whose title is wider.
+    const struct {
+        const char *name;
+        const char *region;
+        bool training;
+        const char *text;
+    } cases[] = {
+        {"short region", "宮城県沖", false, "(1報)  宮城県沖142.2E 38.0N\u300040km"},
+        {"long region", "石川県能登地方", false, "(1報)  石川県能登地方142.2E 38.0N\u300040km"},
+        {"drill", "宮城県沖", true, "(1報)  宮城県沖142.2E 38.0N\u300040km"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshWindow w;
+        ASSERT_TRUE(w.shown);
+        w.ShowEEWPage();
+        TEEWRec first = Report(6.1f);
+        first.ReportNo = 1;
+        first.EpicenterName = QString::fromUtf8(c.region);
+        first.Epicenter = {142.2f, 38.0f};
+        first.Depth = QStringLiteral("40km");
+        first.IsNewReport = true;
+        first.IsTraining = c.training;
+        w.panel->SetInfoPanel(nullptr, &first);
 
-    auto *line = w.Find<QLabel>("Label9");
-    ASSERT_NE(line, nullptr);
-    const QString text = QStringLiteral("(1報)  宮城県沖142.2E 38.0N\u300040km");
-    for (const char *when : {"at once", "after the event loop"}) {
-        SCOPED_TRACE(when);
-        EXPECT_EQ(w.panel->width(), 320);
-        EXPECT_EQ(line->text(), text);
-        EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeading);
-        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width())
-            << "line " << line->contentsRect().width() << " px wide";
-        ProcessEvents();
+        auto *line = w.Find<QLabel>("Label9");
+        ASSERT_NE(line, nullptr);
+        for (const char *when : {"at once", "after the event loop"}) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(w.panel->width(), 320);
+            EXPECT_EQ(line->text(), QString::fromUtf8(c.text));
+            EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeading);
+            EXPECT_LE(
+                line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width())
+                << "line " << line->contentsRect().width() << " px wide";
+            EXPECT_GE(line->font().pixelSize(), 8);
+            ProcessEvents();
+        }
     }
 }
 
