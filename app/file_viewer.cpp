@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char16_t *kDetailPattern = u"yyyy-mm-dd hh:nn:ss";
 
+// In Japan time like every time the program shows, whatever the computer's zone.
 TDateTime LastWrite(const QFileInfo &info)
 {
-    return FromQDateTime(info.lastModified());
+    return FromQDateTime(info.lastModified().toUTC()) + kJstFromUtc;
 }
 
 } // namespace
