@@ -175,12 +175,40 @@ TEST_F(WindowPictures, DISABLED_TrainingWarning)
     EXPECT_TRUE(Publish(picture, QStringLiteral("window-eew-training.png")));
 }
 
-// EEW mode during the replayed feed's own warning, at its third report.
+// EEW mode during the replayed feed's own warning, with home in Sendai (103 km from the
+// epicentre): at its fourth report the strongest sites (6弱 to 7) lie between the
+// epicentre and the coast while the countdown runs, and at its fifth the S front has
+// passed home and the panel says "到達".
 TEST_F(WindowPictures, DISABLED_FeedWarning)
 {
     Run(SourcePath(QStringLiteral("tools/feed-replay/scenario")), 45,
-        QStringLiteral("[EEW]\r\nScreenshot=1\r\n"));
-    const QString picture = WaitForPicture(QStringLiteral("EEW_*_3.png"), 120000);
-    ASSERT_FALSE(picture.isEmpty()) << "the feed's warning never reached its third report";
-    EXPECT_TRUE(Publish(picture, QStringLiteral("window-eew-feed.png")));
+        QStringLiteral("[EEW]\r\nScreenshot=1\r\n"
+                       "[UserLocation]\r\nLongitude=140.8694\r\nLatitude=38.2682\r\n"));
+    const QString strongest = WaitForPicture(QStringLiteral("EEW_*_4.png"), 120000);
+    ASSERT_FALSE(strongest.isEmpty()) << "the feed's warning never reached its fourth report";
+    EXPECT_TRUE(Publish(strongest, QStringLiteral("window-eew-feed.png")));
+    const QString arrival = WaitForPicture(QStringLiteral("EEW_*_5.png"), 60000);
+    ASSERT_FALSE(arrival.isEmpty()) << "the feed's warning never reached its fifth report";
+    EXPECT_TRUE(Publish(arrival, QStringLiteral("window-eew-feed-arrival.png")));
+}
+
+// The feed gone quiet: the replay server is stopped a few seconds into the run, and once
+// the program has said so the title bar shows its warning beside the clock and the map's
+// time is greyed out.
+TEST_F(WindowPictures, DISABLED_FeedGoneQuiet)
+{
+    Run(QuietRecording(), 0, {});
+    WaitFor([] { return false; }, 8000);
+    m_feed.Kill();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return m_program.Text(QStringLiteral("TavrioInfo.log"))
+                .contains(QStringLiteral("Feed: no data for"));
+        },
+        60000));
+    QString error;
+    ASSERT_TRUE(m_window.Press(kScreenshotButton, error)) << error.toStdString();
+    const QString picture = WaitForPicture(QStringLiteral("ScreenShot_*.png"), 20000);
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(Publish(picture, QStringLiteral("window-feed-quiet.png")));
 }
