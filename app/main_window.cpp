@@ -51,6 +51,7 @@
 #include "sitelist/make_site_list_page.h"
 #include "tavrio_version.h"
 #include "training/training_page.h"
+#include "training/training_queue.h"
 
 namespace tavrio {
 
@@ -443,7 +444,8 @@ void TMainForm::FormShow()
         m_map->PaintBox1->Buffer().fill(Qt::black);
         m_map->PaintBox2->Buffer() = QImage();
         FillCurrentLocation();
-        FKyoshinLayer = std::make_unique<TKyoshinLayer>(*this, m_requestQueue, m_responseQueue);
+        FKyoshinLayer = std::make_unique<TKyoshinLayer>(*this, m_requestQueue, m_responseQueue,
+            TMonitorInputs{CurrentLocation, &JapanMapBitmap, EnsureTrainingQueue()});
         FKyoshinLayer->Start();
         m_drawer->Switch1->setChecked(true);
         MonitorRunning = true;

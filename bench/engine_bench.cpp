@@ -176,17 +176,16 @@ void BM_EngineFrame(benchmark::State &state)
     }
     auto options = std::make_unique<TOptions>(dir.filePath(QStringLiteral("Tavrio.ini")));
     Options = options.get();
-    CurrentLocation = {};
-    CurrentLocation.PointF = {139.69f, 35.69f};
-    CurrentLocation.PointXY = LatLonToMapXY(CurrentLocation.PointF);
-    CurrentLocation.AmpFactor = 1.0f;
-
     {
         TMapLayer maps;
         TBenchView view;
         auto requests = std::make_shared<TRequestQueue>();
         auto responses = std::make_shared<TResponseQueue>();
-        TKyoshinLayer engine(view, requests, responses);
+        TCurrentLocation home;
+        home.PointF = {139.69f, 35.69f};
+        home.PointXY = LatLonToMapXY(home.PointF);
+        home.AmpFactor = 1.0f;
+        TKyoshinLayer engine(view, requests, responses, TMonitorInputs{home, &JapanMapBitmap, {}});
         MonitorRunning = true;
 
         // Decoded once against the engine's own tables, copied for every frame.
@@ -197,15 +196,20 @@ void BM_EngineFrame(benchmark::State &state)
         } else {
             if (!eew)
                 model->EEWList.clear();
+            // Each frame one second after the last: the monitor drops a frame that is not
+            // later than the one it shows.
+            int second = 0;
             const auto push = [&] {
                 auto frame = std::make_unique<TKyoshinRec>();
-                frame->DateTime = model->DateTime;
-                frame->KyoshinDateTime = model->KyoshinDateTime;
+                frame->DateTime = IncSecond(model->DateTime, second);
+                frame->KyoshinDateTime = IncSecond(model->KyoshinDateTime, second);
+                ++second;
                 frame->RealShindo = model->RealShindo;
                 for (const auto &report : model->EEWList)
                     frame->EEWList.push_back(std::make_unique<TEEWRec>(*report));
                 auto response = std::make_unique<TResponseRec>();
                 InitResponseRec(*response, std::move(frame), model->DateTime, 200);
+                response->ReportTime = IncSecond(model->DateTime, second - 1);
                 PushItem(responses.get(), std::move(response));
             };
             // The first frame of a warning also switches the mode, moves the map and

@@ -27,8 +27,8 @@
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
 #include "settings/last_applied_options.h"
+#include "settings/location_settings.h"
 #include "settings/options.h"
-#include "training/training_queue.h"
 
 namespace tavrio {
 
@@ -86,7 +86,7 @@ QImage MarkerIcon(const char *name)
 class TKyoshinLayer::Impl {
 public:
     Impl(TKyoshinLayer &owner, IMonitorView &view, std::shared_ptr<TRequestQueue> requests,
-        std::shared_ptr<TResponseQueue> responses);
+        std::shared_ptr<TResponseQueue> responses, TMonitorInputs inputs);
     ~Impl();
 
     void OnTimer();
@@ -106,6 +106,8 @@ public:
     std::shared_ptr<TRequestQueue> requestQueue;
     std::shared_ptr<TResponseQueue> responseQueue;
     std::shared_ptr<TTrainingQueue> trainingQueue;
+    TCurrentLocation home;
+    const QImage *japanMap = nullptr;
 
     QTimer FTimer;
     QImage FBitmap;
@@ -127,12 +129,16 @@ public:
 };
 
 TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
-    std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses)
+    std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses,
+    TMonitorInputs inputs)
     : q(owner)
     , view(v)
     , requestQueue(std::move(requests))
     , responseQueue(std::move(responses))
-    , trainingQueue(EnsureTrainingQueue())
+    , trainingQueue(inputs.TrainingQueue ? std::move(inputs.TrainingQueue)
+                                         : std::make_shared<TTrainingQueue>())
+    , home(std::move(inputs.Home))
+    , japanMap(inputs.JapanMap)
 {
     FTimer.setInterval(100);
     FTimer.setTimerType(Qt::CoarseTimer);
@@ -151,7 +157,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
 
     try {
         tables.LoadAreaCodeList();
-        tables.LoadSiteList(CurrentLocation.PointF);
+        tables.LoadSiteList(home.PointF);
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TKyoshinLayer.Create"), ExceptionText(e));
     }
@@ -196,6 +202,9 @@ void TKyoshinLayer::Impl::ApplySettingsChanges()
     } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
         LastAppliedOptions.clear();
         view.RedrawMap();
+    } else if (is(QStringLiteral("UserLocation"))) {
+        LastAppliedOptions.clear();
+        q.SetHome(CurrentLocationFromOptions(*Options));
     }
 }
 
@@ -277,10 +286,9 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         if (!frame)
             return;
         FScreenshotEEW.clear();
-        DrawBaseToLayer(FBitmap, JapanMapBitmap);
+        DrawBaseToLayer(FBitmap, japanMap ? *japanMap : QImage());
         if (Options && Options->Location().DrawOnMap())
-            overlay.DrawUserLocation(
-                FBitmap, CurrentLocation.PointXY, Options->Location().MarkerType());
+            overlay.DrawUserLocation(FBitmap, home.PointXY, Options->Location().MarkerType());
 
         step = 1;
         if (!frame->RealShindo.empty()) {
@@ -424,9 +432,9 @@ void TKyoshinLayer::Impl::FollowTopReport(TEEWRec &top, bool countDown, bool est
         } else {
             q.RecalcMapRect(top.Epicenter);
             if (estEnabled)
-                FEstShindo = GetShindo(top.Epicenter, top.Magnitude, top.DepthInt,
-                    CurrentLocation.PointF, CurrentLocation.AmpFactor);
-            FDistanceBetween = GetHubenyDistance(top.Epicenter, CurrentLocation.PointF);
+                FEstShindo = GetShindo(
+                    top.Epicenter, top.Magnitude, top.DepthInt, home.PointF, home.AmpFactor);
+            FDistanceBetween = GetHubenyDistance(top.Epicenter, home.PointF);
         }
     }
     if (estEnabled)
@@ -507,10 +515,25 @@ void TKyoshinLayer::Impl::DoNotification(const TEEWRec &top)
 }
 
 TKyoshinLayer::TKyoshinLayer(IMonitorView &view, std::shared_ptr<TRequestQueue> requestQueue,
-    std::shared_ptr<TResponseQueue> responseQueue, QObject *parent)
+    std::shared_ptr<TResponseQueue> responseQueue, TMonitorInputs inputs, QObject *parent)
     : QObject(parent)
-    , d(std::make_unique<Impl>(*this, view, std::move(requestQueue), std::move(responseQueue)))
+    , d(std::make_unique<Impl>(
+          *this, view, std::move(requestQueue), std::move(responseQueue), std::move(inputs)))
 {
+}
+
+void TKyoshinLayer::SetHome(const TCurrentLocation &home)
+{
+    d->home = home;
+    d->tables.SetUserPosition(home.PointF);
+    // The distance of the report on top belongs to the old home: taken again next frame.
+    d->m_topID.clear();
+    d->m_topNo = -1;
+}
+
+const TCurrentLocation &TKyoshinLayer::Home() const
+{
+    return d->home;
 }
 
 TKyoshinLayer::~TKyoshinLayer() = default;

@@ -219,11 +219,27 @@ void TSiteTables::LoadSiteListLines(const QStringList &lines, qint64 configId, T
             }
             m_siteList.push_back(std::move(rec));
         }
-        m_userSiteIndex = nearestIndex;
+        m_userSiteIndex.store(nearestIndex);
         AddLog(ltInfo, QStringLiteral("SiteList loaded (%1)").arg(m_siteList.size()));
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TKyoshinLayer.LoadSiteList"), QString::fromStdString(e.what()));
     }
+}
+
+void TSiteTables::SetUserPosition(TPointF userPosition)
+{
+    // Only the nearest site matters to the frames; the record's own distance stays the one
+    // taken at load, since decoding threads copy the records while this runs.
+    float nearestKm = kNoSiteNearerKm;
+    int nearestIndex = 0;
+    for (const auto &rec : m_siteList) {
+        const float km = GetHubenyDistance(rec->LatLon, userPosition);
+        if (km < nearestKm) {
+            nearestKm = km;
+            nearestIndex = rec->Index;
+        }
+    }
+    m_userSiteIndex.store(nearestIndex);
 }
 
 } // namespace tavrio

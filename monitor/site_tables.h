@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <memory>
 #include <vector>
 
@@ -56,7 +58,10 @@ public:
     // the constant can never disagree with the table that was compiled in; valid after
     // LoadSiteList.
     qint64 BuiltInSiteConfigId() const { return m_builtInSiteConfigId; }
-    int UserSiteIndex() const { return m_userSiteIndex; }
+    int UserSiteIndex() const { return m_userSiteIndex.load(std::memory_order_relaxed); }
+    // UI thread: the user moved; the nearest site is looked up again. Fetch threads read
+    // the index while decoding, hence the atomic.
+    void SetUserPosition(TPointF userPosition);
 
 private:
     TSiteTableSources m_sources;
@@ -64,7 +69,7 @@ private:
     std::vector<TAreaCodeRec> m_areaCodeList;
     qint64 m_loadedSiteConfigId = 0;
     qint64 m_builtInSiteConfigId = kDefaultBuiltInSiteConfigId;
-    int m_userSiteIndex = 0;
+    std::atomic<int> m_userSiteIndex{0};
 };
 
 // The id named on the first line of a site list table, or 0.

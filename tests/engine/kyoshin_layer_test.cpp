@@ -18,7 +18,7 @@
 #include "recording_view.h"
 #include "settings/options.h"
 #include "test_support.h"
-#include "training/training_queue.h"
+#include "settings/last_applied_options.h"
 
 using namespace tavrio;
 
@@ -45,10 +45,10 @@ protected:
         UseManualClock(kNow);
         m_options = std::make_unique<TOptions>(m_dir.filePath(QStringLiteral("Tavrio.ini")));
         Options = m_options.get();
-        CurrentLocation = {};
-        CurrentLocation.PointF = {139.69f, 35.69f}; // Tokyo
-        CurrentLocation.PointXY = LatLonToMapXY(CurrentLocation.PointF);
-        CurrentLocation.AmpFactor = 1.0f;
+        m_home = {};
+        m_home.PointF = {139.69f, 35.69f}; // Tokyo
+        m_home.PointXY = LatLonToMapXY(m_home.PointF);
+        m_home.AmpFactor = 1.0f;
         m_requests = std::make_shared<TRequestQueue>();
         m_responses = std::make_shared<TResponseQueue>();
     }
@@ -57,7 +57,6 @@ protected:
         m_engine.reset();
         Options = nullptr;
         m_options.reset();
-        while (PopItem(TrainingQueue.get())) { }
         FormVisible = true;
         MonitorRunning = true;
         UseSystemClock();
@@ -67,7 +66,8 @@ protected:
     TKyoshinLayer &Engine()
     {
         if (!m_engine) {
-            m_engine = std::make_unique<TKyoshinLayer>(m_view, m_requests, m_responses);
+            m_engine = std::make_unique<TKyoshinLayer>(
+                m_view, m_requests, m_responses, TMonitorInputs{m_home, nullptr, m_training});
             MonitorRunning = true;
         }
         return *m_engine;
@@ -112,6 +112,8 @@ protected:
     std::unique_ptr<TOptions> m_options;
     std::shared_ptr<TRequestQueue> m_requests;
     std::shared_ptr<TResponseQueue> m_responses;
+    std::shared_ptr<TTrainingQueue> m_training = std::make_shared<TTrainingQueue>();
+    TCurrentLocation m_home;
     test::TRecordingView m_view;
     std::unique_ptr<TKyoshinLayer> m_engine;
     TDateTime m_lastDataTime = IncSecond(kNow, -3);
@@ -201,7 +203,7 @@ TEST_F(EngineTest, ArrivalOfTheSWave)
     Engine();
     TEEWRec r = Report(QStringLiteral("A"), 1, {140.69f, 37.69f}); // about 230 km from Tokyo
     r.OriginTime = IncSecond(kNow, -10);
-    const float distance = GetHubenyDistance(r.Epicenter, CurrentLocation.PointF);
+    const float distance = GetHubenyDistance(r.Epicenter, m_home.PointF);
     struct Case {
         const char *name;
         int depth;
@@ -303,14 +305,14 @@ TEST_F(EngineTest, TheTopReportsFiguresFollowTheTop)
     ASSERT_EQ(m_view.eewPanel->ReportID, QStringLiteral("S"));
     EXPECT_FALSE(m_view.eewPanel->IsNewReport);
     EXPECT_EQ(MapPosIndex, kMapPosMiddle);
-    const float distance = GetHubenyDistance(south.Epicenter, CurrentLocation.PointF);
+    const float distance = GetHubenyDistance(south.Epicenter, m_home.PointF);
     const auto travel = SWaveTravelSeconds(BuiltInTravelTimes(), distance, south.DepthInt);
     ASSERT_TRUE(travel.has_value());
     EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(south.OriginTime, *travel), 1e-6);
     EXPECT_LT(m_view.eewPanel->ArrivalTime, northArrival);
     EXPECT_FLOAT_EQ(m_view.eewPanel->EstShindo,
-        GetShindo(south.Epicenter, south.Magnitude, south.DepthInt, CurrentLocation.PointF,
-            CurrentLocation.AmpFactor));
+        GetShindo(
+            south.Epicenter, south.Magnitude, south.DepthInt, m_home.PointF, m_home.AmpFactor));
     EXPECT_NE(m_view.eewPanel->EstShindo, northEstimate);
 }
 
@@ -343,7 +345,7 @@ TEST_F(EngineTest, ACancelledReportIsNotShownAsLive)
 TEST_F(EngineTest, TrainingReportsShowOnlyWithoutARealOne)
 {
     Engine();
-    auto queue = EnsureTrainingQueue();
+    auto queue = m_training;
     PushItem(queue.get(), std::make_unique<TEEWRec>(Report(QStringLiteral("T"), 1)));
     Push({Report(QStringLiteral("REAL"), 1)});
     Engine().OnTimer();
@@ -418,7 +420,7 @@ TEST_F(EngineTest, MarkersAreTheImageListPictures)
     TEEWRec deep = Report(QStringLiteral("A"), 1, {136.0f, 35.0f});
     deep.DepthInt = 200; // no fronts over the marker
     const TPoint epicentre = deep.EpicenterXY;
-    const TPoint home = CurrentLocation.PointXY;
+    const TPoint home = m_home.PointXY;
 
     struct Case {
         int markerType;
@@ -462,7 +464,7 @@ TEST_F(EngineTest, AreaIconsAreTheImageListPictures)
     TSiteTables tables;
     tables.LoadAreaCodeList();
     const auto &areas = tables.AreaCodeList();
-    const TPoint home = CurrentLocation.PointXY;
+    const TPoint home = m_home.PointXY;
     const auto area = std::find_if(areas.begin(), areas.end(), [&](const TAreaCodeRec &a) {
         return a.MapXY.X > 450 && a.MapXY.X < 800 && a.MapXY.Y > 250 && a.MapXY.Y < 650
             && std::hypot(a.MapXY.X - home.X, a.MapXY.Y - home.Y) > 60;
@@ -523,4 +525,31 @@ TEST_F(EngineTest, TheFeedsHealthReachesTheWindow)
     Engine().OnTimer();
     EXPECT_FALSE(m_view.healthStates.back().Stale);
     EXPECT_EQ(m_view.healthStates.back().LagSeconds, 2);
+}
+
+// A home changed in the settings and applied takes effect with the next frame: the
+// countdown, distance and marker follow without a restart.
+TEST_F(EngineTest, AnAppliedHomeMovesTheCountdown)
+{
+    Engine();
+    TEEWRec r = Report(QStringLiteral("A"), 1, {141.8f, 37.7f}); // off Fukushima
+    r.OriginTime = IncSecond(kNow, -10);
+    r.DepthInt = 50;
+    Push({r});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    const TDateTime tokyo = m_view.eewPanel->ArrivalTime;
+
+    Options->Location().SetLongitude(140.8694f); // Sendai, a third of the way
+    Options->Location().SetLatitude(38.2682f);
+    LastAppliedOptions = QStringLiteral("UserLocation");
+    Push({r});
+    Engine().OnTimer();
+    EXPECT_TRUE(LastAppliedOptions.isEmpty());
+    EXPECT_NEAR(Engine().Home().PointF.X, 140.8694f, 1e-4);
+    const float distance = GetHubenyDistance(r.Epicenter, {140.8694f, 38.2682f});
+    const auto travel = SWaveTravelSeconds(BuiltInTravelTimes(), distance, 50);
+    ASSERT_TRUE(travel.has_value());
+    EXPECT_NEAR(m_view.eewPanel->ArrivalTime, IncSecond(r.OriginTime, *travel), 1e-6);
+    EXPECT_LT(m_view.eewPanel->ArrivalTime, IncSecond(tokyo, -40)); // about 50 s sooner
 }

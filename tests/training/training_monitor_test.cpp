@@ -104,7 +104,8 @@ TEST_F(TrainingMonitorTest, ARecordedWarningReplaysThroughTheMonitor)
     n.SetServerKey(QStringLiteral("TEST-KEY"));
     n.SetSendUrl(push.Url());
 
-    m_engine = std::make_unique<TKyoshinLayer>(m_view, m_requests, m_responses);
+    m_engine = std::make_unique<TKyoshinLayer>(m_view, m_requests, m_responses,
+        TMonitorInputs{CurrentLocation, nullptr, EnsureTrainingQueue()});
     MonitorRunning = true;
     m_console = std::make_unique<TTrainingConsole>();
     ASSERT_TRUE(m_console->LoadList());
