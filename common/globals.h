@@ -10,27 +10,35 @@
 //
 // Every global of the program, where it is declared, who writes it and on which thread.
 // Anything else a part needs is handed to it (the monitor gets its home, base map and
-// queues from the window). Declared here:
-//   AppFolder, PicturesFolder, AppVersion  main window at start-up, before any thread; read-only after
-//   AppClosing                            main window (UI) when closing; every loop reads it
-//   FormVisible, WindowShown              main window (UI) on window state changes; fetch threads read
-//   IsDebugMode, PageLocked, FormScale    main window (UI) from the settings
-//   JmaListInSubPanel                     main window (UI); the monitor reads it
-//   MonitorRunning                        monitor Start and the drawer switch (UI); scheduler reads
-//   TimeOffset, NTPSynced, NTPLastSyncTime  clock thread (TNTPClient); any thread reads
+// queues from the window).
+//
+// Declared here:
+// - AppFolder, PicturesFolder, AppVersion: main window at start-up, before any thread.
+// - AppClosing: main window (UI) when closing; every loop reads it.
+// - FormVisible, WindowShown: main window (UI) on window state changes; fetch threads read.
+// - IsDebugMode, PageLocked, FormScale: main window (UI) from the settings.
+// - JmaListInSubPanel: main window (UI); the monitor reads it.
+// - MonitorRunning: monitor Start and the drawer switch (UI); the scheduler reads it.
+// - TimeOffset, NTPSynced, NTPLastSyncTime: the clock thread (TNTPClient); any thread reads.
+//
 // Declared beside their owners:
-//   Options (settings/options.h)           main window creates it; UI thread, values readable anywhere
-//   LastAppliedOptions (settings/last_applied_options.h)  settings pages set, monitor tick clears (UI)
-//   CurrentLocation (common/records.h)     main window (UI) from the settings; the JMA list reads it
-//   CachedAccessDelay (monitor/request_thread.h)  monitor (UI) on settings; scheduler reads
-//   NewSiteConfigFound (monitor/realtime_decoder.h)  fetch threads set; monitor tick reads
-//   NewSiteConfigHandled (monitor/realtime_decoder.h)  monitor tick (UI); fetch threads read
-//   ActiveSiteTables (monitor/realtime_decoder.h)  monitor publishes its tables before its fetch
-//                                          threads start, withdraws them after they are joined
-//   EEWMode, MapPosIndex, MapRect (monitor/map_positions.h)  monitor tick and the position menu (UI)
-//   JapanMapBitmap, ShindoMapBitmap, WorldMapBitmap (maps/map_layer.h)  the window's map layer (UI)
-//   TrainingQueue (training/training_queue.h)  a training console made without a queue (tests)
-//   SojihyoList (training/training_data.h)  the training console loads it (UI)
+// - Options (settings/options.h): created by the main window; values readable anywhere.
+// - LastAppliedOptions (settings/last_applied_options.h): set by the settings pages,
+//   cleared by the monitor tick (UI).
+// - CurrentLocation (common/records.h): main window (UI) from the settings; the JMA list
+//   reads it.
+// - CachedAccessDelay (monitor/request_thread.h): monitor (UI); the scheduler reads it.
+// - NewSiteConfigFound, NewSiteConfigHandled (monitor/realtime_decoder.h): fetch threads
+//   set the first, the monitor tick (UI) the second.
+// - ActiveSiteTables (monitor/realtime_decoder.h): the monitor publishes its tables before
+//   its fetch threads start and withdraws them after they are joined.
+// - EEWMode, MapPosIndex, MapRect (monitor/map_positions.h): monitor tick and the position
+//   menu (UI).
+// - JapanMapBitmap, ShindoMapBitmap, WorldMapBitmap (maps/map_layer.h): the window's map
+//   layer (UI).
+// - TrainingQueue (training/training_queue.h): the queue of a training console made
+//   without one (tests and tools).
+// - SojihyoList (training/training_data.h): loaded by the training console (UI).
 namespace tavrio {
 
 inline QString AppFolder; // the program folder, no trailing separator
