@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/page_items.h"
+#include "monitor/page_items.h"
 
 namespace tavrio {
 

@@ -14,7 +14,6 @@
 #include "common/http_client.h"
 #include "common/log.h"
 #include "common/ui_thread.h"
-#include "settings/options.h"
 
 namespace tavrio {
 
@@ -81,22 +80,6 @@ QString TParams::ToJson() const
     return out + u'}';
 }
 
-TFcmSettings FcmSettingsFromOptions()
-{
-    TFcmSettings s;
-    if (!Options)
-        return s;
-    auto &n = Options->Notification();
-    s.SendUrl = n.SendUrl();
-    s.ServerKey = n.ServerKey();
-    s.PackageName = n.PackageName();
-    s.Priority = n.Priority();
-    s.TimeToLive = n.TimeToLive();
-    s.Sound = n.Sound();
-    s.Badge = n.Badge();
-    return s;
-}
-
 QString BuildFcmDocument(const TFcmSettings &settings, const QString &deviceToken,
     const QString &title, const QString &body, const QString &data)
 {
@@ -119,12 +102,6 @@ QString BuildFcmDocument(const TFcmSettings &settings, const QString &deviceToke
     if (!data.isEmpty())
         message.Add(QStringLiteral("Data"), data);
     return message.ToJson();
-}
-
-void SendFcmMessage(const QString &deviceToken, const QString &title, const QString &body,
-    const QString &data, THTTPResult onResult)
-{
-    SendFcmMessage(FcmSettingsFromOptions(), deviceToken, title, body, data, std::move(onResult));
 }
 
 void SendFcmMessage(const TFcmSettings &settings, const QString &deviceToken, const QString &title,

@@ -30,7 +30,8 @@ private:
 // on the UI thread for a 200 answer only.
 using THTTPResult = std::function<void(const QString &text, int statusCode)>;
 
-// What goes into one message besides the texts, from the Notification settings.
+// What goes into one message besides the texts: the Notification settings, taken on the
+// UI thread (FcmSettingsFromOptions) and handed to the sending thread by value.
 struct TFcmSettings {
     QString SendUrl;
     QString ServerKey;
@@ -40,7 +41,6 @@ struct TFcmSettings {
     int Sound = 0;
     int Badge = 0;
 };
-TFcmSettings FcmSettingsFromOptions();
 
 // The document of one message (exposed for tests).
 QString BuildFcmDocument(const TFcmSettings &settings, const QString &deviceToken,
@@ -48,8 +48,6 @@ QString BuildFcmDocument(const TFcmSettings &settings, const QString &deviceToke
 
 // Builds the message and posts it on a new thread; returns at once. The thread owns
 // copies of everything it uses and may outlive the caller.
-void SendFcmMessage(const QString &deviceToken, const QString &title, const QString &body,
-    const QString &data, THTTPResult onResult);
 void SendFcmMessage(const TFcmSettings &settings, const QString &deviceToken, const QString &title,
     const QString &body, const QString &data, THTTPResult onResult);
 

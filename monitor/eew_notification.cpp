@@ -6,6 +6,7 @@
 #include "common/number_format.h"
 #include "common/push_sender.h"
 #include "monitor/eew_records.h"
+#include "settings/net_settings.h"
 #include "settings/options.h"
 
 namespace tavrio {
@@ -38,8 +39,8 @@ void SendEEWNotification(const TEEWRec &report)
             return;
         const TEEWNotification n = BuildEEWNotification(
             s.Title(), s.Body(), s.ToTopic(), s.ToDeviceToken(), report, CorrectedNow());
-        SendFcmMessage(
-            n.Token, n.Title, n.Body, QString(), [](const QString &answer, int /*status*/) {
+        SendFcmMessage(FcmSettingsFromOptions(*Options), n.Token, n.Title, n.Body, QString(),
+            [](const QString &answer, int /*status*/) {
                 AddLog(ltInfo, QStringLiteral("Notification: Success"));
                 AddLog(ltMessage, answer);
             });

@@ -4,8 +4,8 @@
 #include <QSizeF>
 #include <QString>
 
-#include "app/page_items.h"
 #include "common/records.h"
+#include "monitor/page_items.h"
 
 namespace tavrio {
 

@@ -1,4 +1,4 @@
-#include "common/net_settings.h"
+#include "settings/net_settings.h"
 
 #include <QMap>
 
@@ -23,6 +23,20 @@ TNtpSettings NtpSettingsFromOptions(TOptions &options)
     settings.NTPServerURL = options.NetAccess().NTPServerURL();
     settings.NTPPort = options.NetAccess().NTPPort();
     settings.UTCEnabled = options.NonUI().UTCEnabled();
+    return settings;
+}
+
+TFcmSettings FcmSettingsFromOptions(TOptions &options)
+{
+    TFcmSettings settings;
+    auto &n = options.Notification();
+    settings.SendUrl = n.SendUrl();
+    settings.ServerKey = n.ServerKey();
+    settings.PackageName = n.PackageName();
+    settings.Priority = n.Priority();
+    settings.TimeToLive = n.TimeToLive();
+    settings.Sound = n.Sound();
+    settings.Badge = n.Badge();
     return settings;
 }
 

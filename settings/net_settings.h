@@ -2,6 +2,7 @@
 
 #include "common/http_client.h"
 #include "common/ntp_client.h"
+#include "common/push_sender.h"
 
 namespace tavrio {
 
@@ -11,6 +12,8 @@ class TOptions;
 // thread, so a worker never reads the settings object while it is replaced or freed.
 THttpSettings HttpSettingsFromOptions(TOptions &options);
 TNtpSettings NtpSettingsFromOptions(TOptions &options);
+// The Notification section for one push message; the sending thread gets its copy.
+TFcmSettings FcmSettingsFromOptions(TOptions &options);
 
 // The clock thread's settings source: the global Options, defaults when there is none.
 TNtpSettings NtpSettingsFromGlobalOptions();
