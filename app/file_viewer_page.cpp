@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/title_bar_widget.h"
+#include "common/page_bar_widget.h"
 
 namespace tavrio {
 
@@ -26,28 +26,15 @@ TFileViewerPage::TFileViewerPage(const QString &root, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("FileViewerBar"));
-    bar->setStyleSheet(QStringLiteral("#FileViewerBar { background: #607D8B; }"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    BackButton = MakeFlatButton(bar, QStringLiteral("SpeedButton29"), QStringLiteral("戻る"));
-    BackButton->setIcon(DrawnIcon(QStringLiteral("back")));
-    BackButton->setProperty("tag", 4);
-    barLayout->addWidget(BackButton);
-    auto *title = new QLabel(QStringLiteral("ファイル"), bar);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    barLayout->addWidget(title, 1);
-    auto *up
-        = MakeFlatButton(bar, QStringLiteral("SpeedButton33"), QStringLiteral("上のフォルダへ"));
-    up->setIcon(DrawnIcon(QStringLiteral("up")));
+    auto *bar = new TPageBarWidget(QStringLiteral("FileViewerBar"), QStringLiteral("SpeedButton29"),
+        4, QStringLiteral("ファイル"), this);
+    BackButton = bar->BackButton;
+    QToolButton *up = bar->AddButton(
+        QStringLiteral("SpeedButton33"), QStringLiteral("上のフォルダへ"), QStringLiteral("up"));
     connect(up, &QToolButton::clicked, this, &TFileViewerPage::SpeedButton33Click);
-    barLayout->addWidget(up);
-    auto *refresh = MakeFlatButton(
-        bar, QStringLiteral("SpeedButton34"), QStringLiteral("ファイル一覧を更新"));
-    refresh->setIcon(DrawnIcon(QStringLiteral("refresh")));
+    QToolButton *refresh = bar->AddButton(QStringLiteral("SpeedButton34"),
+        QStringLiteral("ファイル一覧を更新"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, &TFileViewerPage::SpeedButton34Click);
-    barLayout->addWidget(refresh);
     layout->addWidget(bar);
 
     Edit2 = new QLineEdit(this);

@@ -6,16 +6,16 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/page_items.h"
 #include "app/screenshot.h"
 #include "common/records.h"
 #include "common/thread_queue.h"
 #include "jma/jma_pages_form.h"
 #include "monitor/monitor_view.h"
+#include "monitor/page_items.h"
 
+class QAbstractButton;
 class QMenu;
 class QStackedWidget;
-class QTimer;
 
 namespace tavrio {
 
@@ -39,6 +39,12 @@ class TBusySpinner;
 // The narrow frameless main window: its own title bar, the page area with the realtime
 // map and the sub-panel under it, the drawer, the busy indicator. It owns the long-lived
 // objects and implements the window operations the monitor engine calls. UI thread.
+//
+// One class, one file per concern: main_window.cpp its life (creation, first showing,
+// closing), main_window_layout.cpp building it and hosting the pages,
+// main_window_pages.cpp moving between pages (drawer, sub-panel, busy indicator, map
+// position), main_window_monitor_view.cpp what the monitor engine sees (map, panels,
+// screenshots).
 class TMainForm final : public QWidget, public IMonitorView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMainForm)
@@ -81,8 +87,12 @@ public:
     void AniIndicatorEnd();
     void ForceAniIndicatorEnd(const QString &message = QString());
     bool AniIndicatorVisible() const;
-    // Puts a page's content into its container and enables its drawer button.
-    void SetPageContent(TPageItems item, QWidget *content);
+    // The one way a page comes into the window: its content goes into the page's
+    // container, its drawer button is enabled, and its back button (when it has one)
+    // takes the user back as BackToHomePage says.
+    void SetPageContent(TPageItems item, QWidget *content, QAbstractButton *backButton = nullptr);
+    // The same for what the sub-panel under the map shows (the EEW panel, the JMA list).
+    void SetSubPanelContent(TSubPanelItem item, QWidget *content);
     TPageItems CurrentPage() const;
     void OpenDrawer();
     void CloseDrawer();
@@ -122,7 +132,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kClientWidth = 320;
+    static constexpr int kClientHeight = 600;
+
+    // Building the window (main_window_layout.cpp): the frame and the page containers
+    // first, then the pages themselves, each through SetPageContent.
     void BuildUi();
+    void BuildHomePage();
+    void AddPage(TPageItems item, const QString &tabName, const QString &baseName);
+    void BuildOverlays();
+    void ConnectDrawer();
+    void ConnectTitleBar();
+    void BuildNavigator();
+    void BuildBusyIndicator();
+    void HostPages();
+    void HostJmaPages();
+
     void FormShow();
     void InitForm();
     void FormActivate();
@@ -151,12 +176,15 @@ private:
     TTitleBarWidget *m_titleBar = nullptr;
     QWidget *m_body = nullptr;
     QStackedWidget *TabControl1 = nullptr;
-    std::map<TPageItems, QWidget *> m_pages;
+    std::map<TPageItems, QWidget *> m_pages; // the tabs of TabControl1
+    std::map<TPageItems, QWidget *> m_pageBases; // where each page's content goes
     TRealtimeMapWidget *m_map = nullptr;
     QStackedWidget *TabControl3 = nullptr;
     QWidget *TabItem12 = nullptr;
     QWidget *TabItem13 = nullptr;
     QWidget *TabItem14 = nullptr;
+    QWidget *SubPageEEWBase = nullptr;
+    QWidget *SubPageJmaListBase = nullptr;
     TEEWPanelForm *m_eewPanel = nullptr;
     TFileViewerPage *m_fileViewer = nullptr;
     TMakeSpotListForm *m_siteListPage = nullptr;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QFrame>
-#include <QIcon>
-#include <QIconEngine>
 #include <QPoint>
 
 class QLabel;
@@ -53,12 +51,5 @@ private:
     QPoint m_dragOffset;
     bool m_feedStale = false;
 };
-
-// A white line icon ("menu", "camera", "map", "minimise", "close", "back", "up",
-// "refresh") drawn at whatever size and scale it is shown.
-QIcon DrawnIcon(const QString &kind);
-
-// A flat title bar button with a drawn symbol, crisp at any scale.
-QToolButton *MakeFlatButton(QWidget *parent, const QString &objectName, const QString &hint);
 
 } // namespace tavrio

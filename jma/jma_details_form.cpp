@@ -1,18 +1,17 @@
 #include "jma/jma_details_form.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "common/image_lists.h"
 #include "common/globals.h"
 #include "common/log.h"
+#include "common/page_bar_widget.h"
 #include "jma/jma_details_loader.h"
 #include "jma/jma_map_image_widget.h"
 
@@ -57,30 +56,19 @@ TJmaDetailsForm::TJmaDetailsForm(TBaseMapSource baseMaps, QWidget *parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("JmaDetailsTitleBar"));
-    titleBar->setAttribute(Qt::WA_StyledBackground);
-    titleBar->setStyleSheet(QStringLiteral("#JmaDetailsTitleBar { background: #D0D0D0; }"));
-    auto *titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(2, 2, 6, 2);
-    BackButton = new QToolButton(titleBar);
-    BackButton->setObjectName(QStringLiteral("BackButton9"));
-    BackButton->setProperty("tag", 9);
-    BackButton->setAutoRaise(true);
-    BackButton->setIcon(QIcon(QPixmap::fromImage(
-        TImageLists::SmallIcon(TImageLists::SmallIconIndex(QStringLiteral("ArrowBack_18")), 18))));
-    titleLayout->addWidget(BackButton);
-    Label3 = new QLabel(titleBar);
+    auto *titleBar = new TPageBarWidget(
+        QStringLiteral("JmaDetailsTitleBar"), QStringLiteral("BackButton9"), 9, QString(), this);
+    BackButton = titleBar->BackButton;
+    Label3 = titleBar->Title;
     Label3->setObjectName(QStringLiteral("Label3"));
-    QFont titleFont = Label3->font();
-    titleFont.setBold(true);
-    Label3->setFont(titleFont);
-    titleLayout->addWidget(Label3, 1);
+    // A badge: the bar's colour would swallow red text.
     TrainingLabel = new QLabel(QStringLiteral("［訓練］"), titleBar);
     TrainingLabel->setObjectName(QStringLiteral("TrainingLabel"));
-    TrainingLabel->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    TrainingLabel->setStyleSheet(QStringLiteral(
+        "color: white; background: #C62828; border-radius: 3px; font-weight: bold;"));
+    TrainingLabel->setContentsMargins(2, 0, 2, 0);
     TrainingLabel->hide();
-    titleLayout->addWidget(TrainingLabel);
+    titleBar->AddWidget(TrainingLabel);
     root->addWidget(titleBar);
 
     StringGrid1 = new QTableWidget(4, 2, this);
@@ -129,7 +117,6 @@ TJmaDetailsForm::TJmaDetailsForm(TBaseMapSource baseMaps, QWidget *parent)
             Q_EMIT detailsShown();
             ShowDetails(content);
         });
-    connect(BackButton, &QToolButton::clicked, this, &TJmaDetailsForm::backRequested);
 }
 
 TJmaDetailsForm::~TJmaDetailsForm()

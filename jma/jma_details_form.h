@@ -44,7 +44,7 @@ public:
     void ClearDetails();
     void ShowDetails(const TJmaDetailsContent &content);
 
-    QToolButton *BackButton = nullptr; // tag 9
+    QToolButton *BackButton = nullptr; // tag 9; the window connects it
     QLabel *Label3 = nullptr; // title
     QLabel *TrainingLabel = nullptr; // "［訓練］"
     QTableWidget *StringGrid1 = nullptr;
@@ -57,7 +57,6 @@ public:
 Q_SIGNALS:
     // The content is in place: the window shows this page.
     void detailsShown();
-    void backRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,25 +1,23 @@
 #pragma once
 
+class QWidget;
+
 namespace tavrio {
 
 class TJmaDetailsForm;
 class TJmaListForm;
-class TMainForm;
 class TMapLayer;
 
-// The two JMA pages as the main window hosts them: the list in the home page's
-// sub-panel ("SubPageJmaListBase"), the details in their page ("JmaDetailsBase").
+// The two JMA pages: the list of reports and the details of one.
 struct TJmaPages {
-    TJmaListForm *List = nullptr; // owned by the sub-panel container
-    TJmaDetailsForm *Details = nullptr; // owned by the details container
+    TJmaListForm *List = nullptr; // owned by its Qt parent
+    TJmaDetailsForm *Details = nullptr; // owned by its Qt parent
 };
 
-// Creates both pages inside the window's containers and wires them: a chosen report
-// opens the details, the details page is shown when its content is ready, its back
-// button (tag 9) goes back as the window's back buttons do, and the list's update
-// indicator is the drawer's site button. `mapLayer` draws the intensity and world
-// base maps on first use. UI thread; the window must outlive nothing here (the pages
-// are its children).
-TJmaPages AttachJmaPages(TMainForm &window, TMapLayer &mapLayer);
+// Creates both pages as children of `owner` and wires them to each other: a chosen report
+// opens the details. `mapLayer` draws the intensity and world base maps on first use. The
+// window hosts the pages where they belong (the list in the sub-panel under the map, the
+// details on their own page) and connects them to itself. UI thread.
+TJmaPages CreateJmaPages(QWidget &owner, TMapLayer &mapLayer);
 
 } // namespace tavrio

@@ -6,10 +6,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/title_bar_widget.h"
+#include "common/page_bar_widget.h"
 
 namespace tavrio {
 
@@ -17,23 +16,17 @@ TMakeSpotListForm::TMakeSpotListForm(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Layout1"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(4);
+    auto *bar = new TPageBarWidget(QStringLiteral("SiteListBar"), QStringLiteral("SpeedButton40"),
+        10, QStringLiteral("サイトリスト"), this);
+    BackButton = bar->BackButton;
+    root->addWidget(bar);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(4, 0, 4, 4);
     layout->setSpacing(4);
-
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("SiteListBar"));
-    bar->setStyleSheet(QStringLiteral("#SiteListBar { background: #607D8B; }"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    BackButton = MakeFlatButton(bar, QStringLiteral("SpeedButton40"), QStringLiteral("戻る"));
-    BackButton->setIcon(DrawnIcon(QStringLiteral("back")));
-    BackButton->setProperty("tag", 10);
-    barLayout->addWidget(BackButton);
-    auto *title = new QLabel(QStringLiteral("サイトリスト"), bar);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    barLayout->addWidget(title, 1);
-    layout->addWidget(bar);
+    root->addLayout(layout, 1);
 
     Rectangle2 = new QWidget(this);
     Rectangle2->setObjectName(QStringLiteral("Rectangle2"));

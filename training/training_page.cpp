@@ -20,8 +20,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/image_lists.h"
 #include "common/date_time.h"
+#include "common/image_lists.h"
+#include "common/page_bar_widget.h"
 #include "training/training_console.h"
 
 namespace tavrio {
@@ -86,15 +87,9 @@ TTrainingPage::TTrainingPage(QWidget *parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    BackButton = IconButton(bar, "ArrowBack_18", QStringLiteral("戻る"));
-    BackButton->setObjectName(QStringLiteral("SpeedButtonTrainingBack"));
-    BackButton->setProperty("tag", 7);
-    barLayout->addWidget(BackButton);
-    auto *title = new QLabel(QStringLiteral("訓練"), bar);
-    barLayout->addWidget(title, 1);
+    auto *bar = new TPageBarWidget(QStringLiteral("TrainingBar"),
+        QStringLiteral("SpeedButtonTrainingBack"), 7, QStringLiteral("訓練"), this);
+    BackButton = bar->BackButton;
     root->addWidget(bar);
 
     m_pages = new QStackedWidget(this);
