@@ -169,7 +169,8 @@ TEST_F(TrainingEndToEnd, ARecordedWarningRunsThroughTheMonitorAndEndsQuiet)
     const QJsonObject message
         = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].Body)).object();
     const QJsonObject notification = message.value(QStringLiteral("notification")).toObject();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^緊急地震速報 \\d\\d:\\d\\d:\\d\\d$"))
+    // A drill's push says so before anything else.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^［訓練］緊急地震速報 \\d\\d:\\d\\d:\\d\\d$"))
                     .match(notification.value(QStringLiteral("title")).toString())
                     .hasMatch())
         << requests[0].Body;
