@@ -37,7 +37,6 @@
 #include "settings/net_settings.h"
 #include "settings/options.h"
 #include "tavrio_version.h"
-#include "training/training_queue.h"
 
 // The window's life: creation, the steps when it is first shown, activated and painted,
 // closing and destruction.
@@ -75,6 +74,7 @@ TMainForm::TMainForm(QWidget *parent)
             [] { return Options ? MapLayerSettingsFromOptions(*Options) : TMapLayerSettings{}; });
         m_requestQueue = std::make_shared<TThreadQueue<TRequestRec>>();
         m_responseQueue = std::make_shared<TThreadQueue<TResponseRec>>();
+        m_trainingQueue = std::make_shared<TTrainingQueue>();
         BuildUi();
         HostPages();
         TabControl1->setCurrentWidget(m_pages[piHome]);
@@ -168,7 +168,7 @@ void TMainForm::FormShow()
         m_map->PaintBox2->Buffer() = QImage();
         FillCurrentLocation();
         FKyoshinLayer = std::make_unique<TKyoshinLayer>(*this, m_requestQueue, m_responseQueue,
-            TMonitorInputs{CurrentLocation, &JapanMapBitmap, EnsureTrainingQueue()});
+            TMonitorInputs{CurrentLocation, &JapanMapBitmap, m_trainingQueue});
         FKyoshinLayer->Start();
         m_drawer->Switch1->setChecked(true);
         MonitorRunning = true;

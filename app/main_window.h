@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/screenshot.h"
+#include "common/queues.h"
 #include "common/records.h"
 #include "common/thread_queue.h"
 #include "jma/jma_pages_form.h"
@@ -90,7 +91,7 @@ public:
     // The one way a page comes into the window: its content goes into the page's
     // container, its drawer button is enabled, and its back button (when it has one)
     // takes the user back as BackToHomePage says.
-    void SetPageContent(TPageItems item, QWidget *content, QAbstractButton *backButton = nullptr);
+    void HostPage(TPageItems item, QWidget *content, QAbstractButton *backButton = nullptr);
     // The same for what the sub-panel under the map shows (the EEW panel, the JMA list).
     void SetSubPanelContent(TSubPanelItem item, QWidget *content);
     TPageItems CurrentPage() const;
@@ -136,7 +137,7 @@ private:
     static constexpr int kClientHeight = 600;
 
     // Building the window (main_window_layout.cpp): the frame and the page containers
-    // first, then the pages themselves, each through SetPageContent.
+    // first, then the pages themselves, each through HostPage.
     void BuildUi();
     void BuildHomePage();
     void AddPage(TPageItems item, const QString &tabName, const QString &baseName);
@@ -169,6 +170,7 @@ private:
     std::unique_ptr<TKyoshinLayer> FKyoshinLayer;
     std::shared_ptr<TThreadQueue<TRequestRec>> m_requestQueue;
     std::shared_ptr<TThreadQueue<TResponseRec>> m_responseQueue;
+    std::shared_ptr<TTrainingQueue> m_trainingQueue; // training console -> monitor
     std::unique_ptr<TPageNavigator> m_navigator;
     std::unique_ptr<TBusyWatchdog> m_busy;
 

@@ -76,7 +76,7 @@ void TMainForm::BuildUi()
     BuildHomePage();
 
     // The other pages keep their containers (the designer's names, which tests and
-    // screenshots find); their content arrives through SetPageContent.
+    // screenshots find); their content arrives through HostPage.
     AddPage(piAdvancedOptions, QStringLiteral("TabItem2"), QStringLiteral("VertScrollBox1"));
     AddPage(piBasicOptions, QStringLiteral("TabItem3"), QStringLiteral("BasicOptionsBase"));
     AddPage(piFileViewer, QStringLiteral("TabItem4"), QString());
@@ -158,7 +158,7 @@ void TMainForm::BuildOverlays()
 
 void TMainForm::ConnectDrawer()
 {
-    // A page's drawer button stays disabled until the page is hosted (SetPageContent).
+    // A page's drawer button stays disabled until the page is hosted (HostPage).
     for (QPushButton *button : m_drawer->PageButtons()) {
         const int tag = button->property("tag").toInt();
         button->setEnabled(tag == piClose);
@@ -277,7 +277,7 @@ void TMainForm::BuildBusyIndicator()
         [this](int index) { WithdrawAction(index); });
 }
 
-// Every page and sub-panel content comes in here, through SetPageContent and
+// Every page and sub-panel content comes in here, through HostPage and
 // SetSubPanelContent; nothing finds its container by itself.
 void TMainForm::HostPages()
 {
@@ -286,16 +286,16 @@ void TMainForm::HostPages()
     connect(m_eewPanel, &TEEWPanelForm::pressed, this, &TMainForm::CloseDrawer);
 
     m_fileViewer = new TFileViewerPage(AppFolder, this);
-    SetPageContent(piFileViewer, m_fileViewer, m_fileViewer->BackButton);
+    HostPage(piFileViewer, m_fileViewer, m_fileViewer->BackButton);
 
     // The site list builder's page; the monitor sends the user here when the feed moves
     // to a newer site list, and Shift + the File button opens it by hand.
     m_siteListPage = new TMakeSpotListForm(this);
-    SetPageContent(piMakeSiteList, m_siteListPage, m_siteListPage->BackButton);
+    HostPage(piMakeSiteList, m_siteListPage, m_siteListPage->BackButton);
 
     // The training console's page; its runs reach the monitor through the training queue.
-    m_trainingPage = new TTrainingPage(this);
-    SetPageContent(piTraining, m_trainingPage, m_trainingPage->BackButton);
+    m_trainingPage = new TTrainingPage(m_trainingQueue, this);
+    HostPage(piTraining, m_trainingPage, m_trainingPage->BackButton);
 
     HostJmaPages();
 }
@@ -306,7 +306,7 @@ void TMainForm::HostJmaPages()
 {
     m_jmaPages = CreateJmaPages(*this, *FMapLayer);
     SetSubPanelContent(spJmaList, m_jmaPages.List);
-    SetPageContent(piJmaDetails, m_jmaPages.Details, m_jmaPages.Details->BackButton);
+    HostPage(piJmaDetails, m_jmaPages.Details, m_jmaPages.Details->BackButton);
     connect(m_jmaPages.Details, &TJmaDetailsForm::detailsShown, this,
         [this] { GotoPageOf(piJmaDetails); });
     connect(m_jmaPages.List, &TJmaListForm::minimizeRequested, this, [this] { showMinimized(); });
@@ -324,7 +324,7 @@ void TMainForm::HostJmaPages()
     };
 }
 
-void TMainForm::SetPageContent(TPageItems item, QWidget *content, QAbstractButton *backButton)
+void TMainForm::HostPage(TPageItems item, QWidget *content, QAbstractButton *backButton)
 {
     auto it = m_pageBases.find(item);
     if (it == m_pageBases.end() || !content)

@@ -64,9 +64,9 @@ TRadii RadiiAt(const TTimeTableRec &entry, TDateTime now)
 
 } // namespace
 
-TTrainingConsole::TTrainingConsole(QObject *parent)
+TTrainingConsole::TTrainingConsole(std::shared_ptr<TTrainingQueue> queue, QObject *parent)
     : QObject(parent)
-    , FQueue(EnsureTrainingQueue())
+    , FQueue(queue ? std::move(queue) : EnsureTrainingQueue())
 {
     FTimer1.setInterval(100);
     FTimer2.setInterval(1000);

@@ -58,7 +58,10 @@ public:
         chSearch = 64,
     };
 
-    explicit TTrainingConsole(QObject *parent = nullptr);
+    // Reports go to `queue`, which the monitor reads; without one, to the TrainingQueue
+    // global (tests and tools that run a console on its own).
+    explicit TTrainingConsole(
+        std::shared_ptr<TTrainingQueue> queue = {}, QObject *parent = nullptr);
     ~TTrainingConsole() override;
 
     // ---- called by the main window

@@ -75,9 +75,9 @@ QIcon ReportNumberIcon(int number)
 
 } // namespace
 
-TTrainingPage::TTrainingPage(QWidget *parent)
+TTrainingPage::TTrainingPage(std::shared_ptr<TTrainingQueue> queue, QWidget *parent)
     : QWidget(parent)
-    , m_console(new TTrainingConsole(this))
+    , m_console(new TTrainingConsole(std::move(queue), this))
 {
     setObjectName(QStringLiteral("TrainingLayout"));
     // The window is 320 pixels wide; the search box must not widen it.

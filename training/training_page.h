@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
+
+#include "common/queues.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -28,7 +32,8 @@ class TTrainingPage final : public QWidget {
     Q_DISABLE_COPY_MOVE(TTrainingPage)
 
 public:
-    explicit TTrainingPage(QWidget *parent = nullptr);
+    // `queue` carries the drill's reports to the monitor.
+    explicit TTrainingPage(std::shared_ptr<TTrainingQueue> queue, QWidget *parent = nullptr);
     ~TTrainingPage() override;
 
     TTrainingConsole &Console() { return *m_console; }

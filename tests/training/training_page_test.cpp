@@ -36,7 +36,7 @@ TEST(TrainingPage, LoadSearchDetailsAndStart)
     EEWMode = false;
     UseManualClock(EncodeDateTime(2025, 6, 1, 12, 0, 0));
     {
-        TTrainingPage page;
+        TTrainingPage page(std::make_shared<TTrainingQueue>());
         page.resize(320, 640);
         EXPECT_EQ(page.BackButton->property("tag").toInt(), 7);
         EXPECT_EQ(Child<QComboBox>(page, "ComboBox1")->currentText(), QStringLiteral("5.0以上"));

@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, PagesNotBuiltYetHaveTheirButtonDisabled)
     EXPECT_TRUE(drawer->MenuButton4->isEnabled()); // files
     EXPECT_TRUE(drawer->MenuButton5->isEnabled()); // training
     auto *content = new QLabel(QStringLiteral("cameras"));
-    window.SetPageContent(piVolCam, content);
+    window.HostPage(piVolCam, content);
     EXPECT_TRUE(drawer->MenuButton3->isEnabled());
     EXPECT_EQ(content->parentWidget()->objectName(), QStringLiteral("VolCamBase"));
 }
