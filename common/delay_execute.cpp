@@ -57,21 +57,12 @@ TDelayExecute::~TDelayExecute()
 
 void TDelayExecute::Start()
 {
-    if (m_thread.joinable())
-        return;
-    m_stop = false;
-    m_thread = std::thread([this] { Execute(); });
+    m_worker.Start([this] { Execute(); });
 }
 
 void TDelayExecute::Stop()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.Stop();
 }
 
 void TDelayExecute::DeleteItem(int index)
@@ -91,13 +82,14 @@ void TDelayExecute::RunRound()
             FInnerList.push_back(std::move(rec));
 
         for (auto i = static_cast<qsizetype>(FInnerList.size()) - 1; i >= 0; --i) {
-            if (m_stop.load() || AppClosing.load())
+            if (m_worker.Stopping() || AppClosing.load())
                 return;
             TExecuteRec &rec = *FInnerList[static_cast<size_t>(i)];
             if (!(rec.FExecuteDateTime < CorrectedNow()))
                 continue;
             // Not run (closing or stopping): the record stays and is freed unrun.
-            if (!RunOnUIThreadAndWait([&rec] { rec.ExecuteProc(rec.AMessage); }, &m_stop))
+            if (!RunOnUIThreadAndWait(
+                    [&rec] { rec.ExecuteProc(rec.AMessage); }, &m_worker.StopFlag()))
                 return;
             FInnerList.erase(FInnerList.begin() + i);
         }
@@ -119,10 +111,9 @@ void TDelayExecute::RunRound()
 // Runs on the delayed-action thread.
 void TDelayExecute::Execute()
 {
-    while (!m_stop.load() && !AppClosing.load()) {
+    while (!m_worker.Stopping() && !AppClosing.load()) {
         RunRound();
-        std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, kRoundInterval, [this] { return m_stop.load(); });
+        m_worker.WaitFor(kRoundInterval);
     }
 }
 

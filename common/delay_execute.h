@@ -1,16 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <QString>
 
 #include "common/records.h"
 #include "common/thread_queue.h"
+#include "common/worker_thread.h"
 
 namespace tavrio {
 
@@ -57,10 +55,8 @@ private:
 
     std::shared_ptr<TDelayQueue> m_queue;
     std::vector<std::unique_ptr<TExecuteRec>> FInnerList;
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stop{false};
+    // Last: the thread ends before the members it uses go.
+    TWorkerThread m_worker;
 };
 
 } // namespace tavrio

@@ -37,21 +37,12 @@ TNTPClient::~TNTPClient()
 
 void TNTPClient::Start()
 {
-    if (m_thread.joinable())
-        return;
-    m_stop = false;
-    m_thread = std::thread([this] { Execute(); });
+    m_worker.Start([this] { Execute(); });
 }
 
 void TNTPClient::Stop()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.Stop();
 }
 
 void TNTPClient::SetNextTime()
@@ -80,7 +71,7 @@ void TNTPClient::DoNow()
                 if (m_settings)
                     settings = m_settings();
             },
-            &m_stop);
+            &m_worker.StopFlag());
         if (!read)
             return;
     } catch (const std::exception &e) {
@@ -89,9 +80,9 @@ void TNTPClient::DoNow()
     }
 
     const TSntpResult result = SntpExchange(settings.NTPServerURL, settings.NTPPort,
-        m_receiveTimeOut, [this] { return m_stop.load() || AppClosing.load(); });
+        m_receiveTimeOut, [this] { return m_worker.Stopping() || AppClosing.load(); });
     if (!result.Ok) {
-        if (!m_stop.load() && !AppClosing.load())
+        if (!m_worker.Stopping() && !AppClosing.load())
             AddLog(ltNetError, QStringLiteral("TNTPClient.DoNow"), result.Error);
         return;
     }
@@ -111,7 +102,7 @@ void TNTPClient::UpdateClock()
 
 bool TNTPClient::Step()
 {
-    if (m_stop.load() || AppClosing.load())
+    if (m_worker.Stopping() || AppClosing.load())
         return false;
     // A system clock set back would hold the next exchange back by as much, and the
     // corrected time would stay wrong by as much until then. No step of the schedule
@@ -123,20 +114,18 @@ bool TNTPClient::Step()
         SetNextTime();
     }
     try {
-        RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_stop);
+        RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_worker.StopFlag());
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TNTPClient.Execute"), QString::fromUtf8(e.what()));
     }
-    return !m_stop.load() && !AppClosing.load();
+    return !m_worker.Stopping() && !AppClosing.load();
 }
 
 // Runs on the clock thread.
 void TNTPClient::Execute()
 {
-    while (Step()) {
-        std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, kLoopInterval, [this] { return m_stop.load(); });
-    }
+    while (Step())
+        m_worker.WaitFor(kLoopInterval);
 }
 
 } // namespace tavrio

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include <QString>
 
 #include "common/date_time.h"
+#include "common/worker_thread.h"
 
 namespace tavrio {
 
@@ -68,10 +66,8 @@ private:
     bool FErrorNext = false;
     int m_receiveTimeOut = 8000;
 
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stop{false};
+    // Last: the thread ends before the members it uses go.
+    TWorkerThread m_worker;
 };
 
 } // namespace tavrio

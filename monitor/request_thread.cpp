@@ -35,26 +35,17 @@ TRequestThread::~TRequestThread()
 
 void TRequestThread::Start()
 {
-    if (m_thread.joinable())
-        return;
-    m_stop = false;
-    m_thread = std::thread([this] { Execute(); });
+    m_worker.Start([this] { Execute(); });
 }
 
 void TRequestThread::Stop()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.Stop();
 }
 
 bool TRequestThread::Stopping() const
 {
-    return m_stop.load() || AppClosing.load();
+    return m_worker.Stopping() || AppClosing.load();
 }
 
 void TRequestThread::ScheduleNextAccess()
@@ -120,9 +111,7 @@ void TRequestThread::Execute()
     while (Step()) {
         const auto untilDue
             = std::chrono::milliseconds(MilliSecondsBetween(CorrectedNow(), FNextAccessTime));
-        std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_for(lock, std::clamp(untilDue, kShortestSleep, kLongestSleep),
-            [this] { return m_stop.load(); });
+        m_worker.WaitFor(std::clamp(untilDue, kShortestSleep, kLongestSleep));
     }
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "common/date_time.h"
 #include "common/records.h"
 #include "common/thread_queue.h"
+#include "common/worker_thread.h"
 
 namespace tavrio {
 
@@ -61,10 +59,8 @@ private:
     TDateTime FNextAccessTime = 0.0;
     TDateTime FImageTimeStamp = 0.0;
 
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stop{false};
+    // Last: the thread ends before the members it uses go.
+    TWorkerThread m_worker;
 };
 
 } // namespace tavrio
