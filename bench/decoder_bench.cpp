@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <QByteArray>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +98,23 @@ void BM_DecodeRealTimeData(benchmark::State &state)
     state.SetLabel("1550 sites, 3 reports");
 }
 BENCHMARK(BM_DecodeRealTimeData)->Unit(benchmark::kMicrosecond);
+
+// The fetch path: the response body as received (UTF-8) to a frame.
+void BM_DecodeResponseBody(benchmark::State &state)
+{
+    const TSiteTables &tables = Tables();
+    const QByteArray body = Document().toUtf8();
+    for (auto _ : state) {
+        auto frame = DecodeRealTimeData(body, tables);
+        benchmark::DoNotOptimize(frame.get());
+        if (!frame || frame->RealShindo.size() != kSites || frame->EEWList.size() != 3) {
+            state.SkipWithError("document not decoded as expected");
+            break;
+        }
+    }
+    state.SetLabel("1550 sites, 3 reports");
+}
+BENCHMARK(BM_DecodeResponseBody)->Unit(benchmark::kMicrosecond);
 
 // The same input path without the frame: UTF-16 text to UTF-8 and QJsonDocument.
 void BM_BareJsonParse(benchmark::State &state)

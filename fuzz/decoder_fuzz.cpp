@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    // As received (raw UTF-8, possibly invalid) and as the fetch thread hands it on
-    // (decoded to UTF-16 with replacement characters).
+    // As received (raw UTF-8, possibly invalid), the way the fetch threads hand it on,
+    // and as text (decoded to UTF-16 with replacement characters), the way tests and
+    // tools build documents.
     auto frame = DecodeRealTimeData(bytes, *g_tables);
     if (frame && frame->UserSiteRec) {
         // The user's record must point into the frame's own list.
@@ -64,5 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     auto again = DecodeRealTimeData(QString::fromUtf8(bytes), *g_tables);
+    // Both read alike: broken UTF-8 costs the same in either form.
+    if ((frame == nullptr) != (again == nullptr))
+        __builtin_trap();
+    if (frame
+        && (frame->RealShindo.size() != again->RealShindo.size()
+            || frame->EEWList.size() != again->EEWList.size()))
+        __builtin_trap();
     return 0;
 }

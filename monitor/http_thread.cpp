@@ -76,7 +76,7 @@ THTTPThread::THTTPThread(int index, std::shared_ptr<TFeedContext> context)
     , FNetHTTPClient(std::make_unique<THttpClient>())
     , FIndex(index)
 {
-    FNetHTTPClient->SetAbortFlag(&m_stop);
+    FNetHTTPClient->SetAbortFlag(&m_worker.StopFlag());
     ApplyNetSettings();
 }
 
@@ -87,40 +87,27 @@ THTTPThread::~THTTPThread()
 
 void THTTPThread::Start()
 {
-    if (m_thread.joinable())
-        return;
-    m_stop = false;
-    m_thread = std::thread([this] { Execute(); });
+    m_worker.Start([this] { Execute(); });
 }
 
 void THTTPThread::RequestStop()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
+    m_worker.RequestStop();
 }
 
 void THTTPThread::Wake()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_woken = true;
-    }
-    m_wake.notify_all();
+    m_worker.Wake();
 }
 
 void THTTPThread::Stop()
 {
-    RequestStop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.Stop();
 }
 
 bool THTTPThread::Stopping() const
 {
-    return m_stop.load() || AppClosing.load();
+    return m_worker.Stopping() || AppClosing.load();
 }
 
 void THTTPThread::ApplyNetSettings()
@@ -152,7 +139,7 @@ void THTTPThread::Fetch(TDateTime dataTime)
     }
     if (!response.Completed || !m_context->Decoder)
         return;
-    std::unique_ptr<TKyoshinRec> frame = m_context->Decoder(QString::fromUtf8(response.Body));
+    std::unique_ptr<TKyoshinRec> frame = m_context->Decoder(response.Body);
     if (Stopping())
         return;
     if (!frame) {
@@ -192,14 +179,13 @@ bool THTTPThread::Step()
 // Runs on a fetch thread.
 void THTTPThread::Execute()
 {
-    while (Step()) {
-        std::unique_lock lock(m_wakeMutex);
-        // Checked under the wake lock: a Wake that comes after this check finds the
-        // thread waiting and is not lost.
-        if (ItemCount(m_context->Requests.get()) == 0 && !m_context->HTTPSettingsChanged(FIndex))
-            m_wake.wait_for(lock, kIdlePollInterval, [this] { return m_stop.load() || m_woken; });
-        m_woken = false;
-    }
+    // Work already waiting skips the sleep: one wake serves the whole pool, and a
+    // thread that took one request must come back for the next.
+    const std::function<bool()> hasWork = [this] {
+        return ItemCount(m_context->Requests.get()) > 0 || m_context->HTTPSettingsChanged(FIndex);
+    };
+    while (Step())
+        m_worker.WaitFor(kIdlePollInterval, hasWork);
 }
 
 } // namespace tavrio

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include <QByteArray>
 #include <QString>
 
 #include "common/http_client.h"
+#include "common/worker_thread.h"
 #include "monitor/feed_health.h"
 #include "monitor/request_thread.h"
 
@@ -23,9 +23,9 @@ struct TFeedNetSettings {
     QString YahooURL;
 };
 
-// Turns a feed document into a frame, or nothing when the document is refused.
-// Called on fetch threads, several at once.
-using TFeedDecoder = std::function<std::unique_ptr<TKyoshinRec>(const QString &text)>;
+// Turns a feed document, the response body as received (UTF-8), into a frame, or
+// nothing when the document is refused. Called on fetch threads, several at once.
+using TFeedDecoder = std::function<std::unique_ptr<TKyoshinRec>(const QByteArray &body)>;
 
 // Replaces "(date)" by yyyymmdd and "(datetime)" by yyyymmddhhnnss of the data time,
 // everywhere, ignoring case.
@@ -105,11 +105,9 @@ private:
     QString FYahooURL;
     int FIndex;
 
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stop{false};
-    bool m_woken = false; // guarded by m_wakeMutex
+    // Last: the thread ends before the members it uses go. Its stop flag is also the
+    // client's abort flag, so a stop cuts a transfer in flight short.
+    TWorkerThread m_worker;
 };
 
 } // namespace tavrio

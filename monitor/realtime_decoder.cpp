@@ -245,8 +245,13 @@ float ScaleToShindo(int scale)
 std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables)
 {
     try {
+        // Broken UTF-8 reads as the body read as text reads it, with replacement
+        // characters: a stray byte in a region name must not cost the whole second, and
+        // the parser alone refuses some broken strings and lets others through. A sound
+        // body, the normal case, pays only for the check.
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        const QJsonDocument document = QJsonDocument::fromJson(
+            utf8.isValidUtf8() ? utf8 : QString::fromUtf8(utf8).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)
             return nullptr;
         return DecodeDocument(document, tables);

@@ -36,13 +36,14 @@ inline std::atomic<bool> NewSiteConfigHandled{false};
 // every document is refused.
 inline std::atomic<const TSiteTables *> ActiveSiteTables{nullptr};
 
-// One document of the feed to one frame, or nullptr when the document is refused
-// (not JSON, not an object, a newer site list, a strict field that does not parse, a
-// letter without a site). Never throws, whatever the input.
-std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text);
-std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text, const TSiteTables &tables);
-// The same from the response body as received (UTF-8), saving a round trip through
-// UTF-16 on the fetch thread.
+// One document of the feed, the response body as received (UTF-8), to one frame, or
+// nullptr when the document is refused (not JSON, not an object, a newer site list, a
+// strict field that does not parse, a letter without a site). Never throws, whatever
+// the input. The fetch threads hand their bodies straight in.
 std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables);
+// The same from text already in UTF-16, as tests and tools build their documents; the
+// one-argument form decodes against ActiveSiteTables.
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text, const TSiteTables &tables);
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text);
 
 } // namespace tavrio

@@ -240,14 +240,40 @@ TEST_F(DecoderTest, NotADocument)
         QString(2000, u'[') + QString(2000, u']')};
     for (const QString &text : texts)
         EXPECT_EQ(Decode(text), nullptr) << text.left(40).toStdString();
-    // Broken UTF-8 in the body and nesting past the parser's limit.
-    EXPECT_EQ(
-        DecodeRealTimeData(QByteArray("{\"realTimeData\":{\"intensity\":\"\xff\xfe\"}}"), m_tables),
-        nullptr);
+    // Nesting past the parser's limit.
     QByteArray deep = "{\"a\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}";
     EXPECT_EQ(DecodeRealTimeData(deep, m_tables), nullptr);
     EXPECT_TRUE(LogText(ltInfo).isEmpty());
     EXPECT_TRUE(LogText(ltError).isEmpty());
+}
+
+// The body as received reads as the same body read as text: broken UTF-8 in a string
+// becomes replacement characters and costs nothing else, the rest of the second stays.
+TEST_F(DecoderTest, BrokenUtf8ReadsAsReplacementCharactersLikeTheTextForm)
+{
+    QByteArray body
+        = Document(QStringLiteral("auk"), u'[' + QString::fromUtf8(kReportStrings) + u']').toUtf8();
+    // A lone byte, an overlong form and a UTF-16 surrogate half in the region name.
+    body.replace("福島県沖", "福島\xff\xc0\x80\xed\xa0\x80沖");
+    const auto fromBytes = DecodeRealTimeData(body, m_tables);
+    const auto fromText = Decode(QString::fromUtf8(body));
+    ASSERT_TRUE(fromBytes);
+    ASSERT_TRUE(fromText);
+    ASSERT_EQ(fromBytes->EEWList.size(), 1u);
+    ASSERT_EQ(fromText->EEWList.size(), 1u);
+    EXPECT_EQ(fromBytes->EEWList[0]->EpicenterName, fromText->EEWList[0]->EpicenterName);
+    EXPECT_TRUE(fromBytes->EEWList[0]->EpicenterName.startsWith(QStringLiteral("福島\uFFFD")));
+    EXPECT_TRUE(fromBytes->EEWList[0]->EpicenterName.endsWith(QStringLiteral("\uFFFD沖")));
+    EXPECT_EQ(fromBytes->RealShindo.size(), 3u);
+    EXPECT_FLOAT_EQ(fromBytes->EEWList[0]->Magnitude, 7.1f);
+
+    // Outside a string it is no document either way; nor is an escape of a broken byte,
+    // which the JSON parser alone would let through.
+    for (const QByteArray &refused :
+        {QByteArray("{\"realTimeData\":\xff{}}"), QByteArray("{\"realTimeData\\\xff\":{}}")}) {
+        EXPECT_EQ(DecodeRealTimeData(refused, m_tables), nullptr) << refused.toHex().toStdString();
+        EXPECT_EQ(Decode(QString::fromUtf8(refused)), nullptr) << refused.toHex().toStdString();
+    }
 }
 
 class ReportShapeTest

@@ -63,10 +63,11 @@ const TSiteTables &Tables()
     return tables;
 }
 
-// The decoder as the monitor hands it to the fetch threads: bound to its tables.
-std::unique_ptr<TKyoshinRec> Decode(const QString &text)
+// The decoder as the monitor hands it to the fetch threads: bound to its tables, taking
+// the body as received.
+std::unique_ptr<TKyoshinRec> Decode(const QByteArray &body)
 {
-    return DecodeRealTimeData(text, Tables());
+    return DecodeRealTimeData(body, Tables());
 }
 
 // The scale the last site reports in the document of a second, so every decoded frame
