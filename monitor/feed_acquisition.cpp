@@ -40,19 +40,6 @@ TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     FRequestThread = std::make_unique<TRequestThread>(m_context->Requests, [this] { WakeAll(); });
 }
 
-TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
-    const TFeedNetSettings &settings, std::shared_ptr<TRequestQueue> requests,
-    std::shared_ptr<TResponseQueue> responses,
-    std::function<std::unique_ptr<TKyoshinRec>(const QString &text)> textDecoder)
-    : TFeedAcquisition(threadCount, accessDelay, settings, std::move(requests),
-        std::move(responses),
-        textDecoder ? TFeedDecoder([decode = std::move(textDecoder)](const QByteArray &body) {
-            return decode(QString::fromUtf8(body));
-        })
-                    : TFeedDecoder())
-{
-}
-
 TFeedAcquisition::~TFeedAcquisition()
 {
     Stop();

@@ -31,11 +31,6 @@ public:
     TFeedAcquisition(int threadCount, int accessDelay, const TFeedNetSettings &settings,
         std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses,
         TFeedDecoder decoder);
-    // The same with a decoder of text: each body is turned into UTF-16 before it is
-    // decoded. Only for a caller not yet handing a decoder of bytes; goes with the last.
-    TFeedAcquisition(int threadCount, int accessDelay, const TFeedNetSettings &settings,
-        std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses,
-        std::function<std::unique_ptr<TKyoshinRec>(const QString &text)> textDecoder);
     ~TFeedAcquisition();
     TFeedAcquisition(const TFeedAcquisition &) = delete;
     TFeedAcquisition &operator=(const TFeedAcquisition &) = delete;

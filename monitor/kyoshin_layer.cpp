@@ -174,7 +174,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
     const int delay = Options ? Options->KyoshinBasic().AccessDelay() : 2000;
     acquisition
         = std::make_unique<TFeedAcquisition>(threads, delay, net, requestQueue, responseQueue,
-            [published](const QString &text) { return DecodeRealTimeData(text, *published); });
+            [published](const QByteArray &body) { return DecodeRealTimeData(body, *published); });
     acquisition->Start();
 }
 
