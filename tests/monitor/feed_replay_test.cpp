@@ -431,7 +431,7 @@ TEST_F(ScenarioTest, SFrontReachesEverySiteWhenTheCountdownEnds)
         ASSERT_TRUE(travel.has_value());
         const TDateTime countdownEnds = last.OriginTime + *travel * kOneSecond;
         const auto front = std::find_if(m_warning.begin(), m_warning.end(),
-            [&](const Second &s) { return s.SWaveRadius >= distance; });
+            [km = distance](const Second &s) { return s.SWaveRadius >= km; });
         ASSERT_NE(front, m_warning.end());
         // The feed speaks once a second: the front arrives on the first second at or after
         // the moment the countdown names.

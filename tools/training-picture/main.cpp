@@ -28,7 +28,7 @@ int main(int argc, char **argv)
 
     const TDateTime start = EncodeDateTime(2025, 6, 1, 12, 0, 0);
     UseManualClock(start);
-    TTrainingPage page;
+    TTrainingPage page(std::make_shared<TTrainingQueue>());
     page.resize(320, 640);
     page.show();
     TTrainingConsole &console = page.Console();
