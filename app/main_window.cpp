@@ -23,7 +23,6 @@
 #include "app/realtime_map_widget.h"
 #include "app/title_bar_widget.h"
 #include "common/delay_execute.h"
-#include "common/geodesy.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/ntp_client.h"
@@ -35,6 +34,7 @@
 #include "monitor/kyoshin_layer.h"
 #include "monitor/map_positions.h"
 #include "settings/net_settings.h"
+#include "settings/location_settings.h"
 #include "settings/options.h"
 #include "tavrio_version.h"
 
@@ -380,14 +380,10 @@ void TMainForm::FillCurrentLocation()
 {
     if (!Options)
         return;
-    auto &loc = Options->Location();
-    CurrentLocation.PointF = loc.Point();
-    CurrentLocation.PointXY = LatLonToMapXY(CurrentLocation.PointF);
-    CurrentLocation.City = loc.City();
-    CurrentLocation.AreaName = loc.AreaName();
-    CurrentLocation.AreaCode = loc.AreaCode();
-    CurrentLocation.Prefecture = loc.Prefecture();
-    CurrentLocation.AmpFactor = loc.AmpFactor();
+    // Whether the home is the device's own sensor is not a setting: it stays.
+    const bool sensor = CurrentLocation.IsSensor;
+    CurrentLocation = CurrentLocationFromOptions(*Options);
+    CurrentLocation.IsSensor = sensor;
 }
 
 // ---- delayed actions --------------------------------------------------------------
