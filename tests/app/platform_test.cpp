@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/platform.h"
+#include "common/globals.h"
 #include "test_support.h"
 
 using namespace tavrio;
@@ -75,6 +76,9 @@ TEST(Platform, AppFolderFallsBackToTheUserDataFolder)
 
 TEST(Platform, ScreenQueriesAnswerNeutrallyBeforeTheWindowIsShown)
 {
+    // Other tests of this program show the main window; this one is about the time before.
+    const bool shown = WindowShown.exchange(false);
     EXPECT_EQ(GetScreenSize().X, 0.0f);
     EXPECT_EQ(GetScreenScale(), 1.0f);
+    WindowShown = shown;
 }

@@ -1,6 +1,10 @@
 #include "e2e_harness.h"
 
-#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +12,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "test_support.h"
 
@@ -26,12 +29,7 @@ QString SourcePath(const QString &relative)
 
 bool WaitFor(const std::function<bool()> &done, int limitMs)
 {
-    for (int waited = 0; !done(); waited += 100) {
-        if (waited >= limitMs)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
+    return tavrio::test::PumpUntil(done, limitMs, 100);
 }
 
 // ---- program folder -------------------------------------------------------------------
@@ -78,13 +76,11 @@ QStringList TProgramFolder::Files(const QString &folder, const QString &pattern)
 void TProgramFolder::WriteIni(const QString &feedUrl, const QString &extraSections,
     const QList<QPair<QString, QString>> &endpoints) const
 {
-    QByteArray ini = QStringLiteral("[NetAccess]\r\nYahooURL=%1\r\n"
-                                    "NTPServerURL=127.0.0.1\r\nNTPPort=9\r\n")
-                         .arg(feedUrl)
-                         .toUtf8();
-    ini += extraSections.toUtf8();
-    ini += tavrio::test::LoopbackEndpointsIni(endpoints);
-    tavrio::test::WriteFile(Path(QStringLiteral("Tavrio.ini")), ini);
+    QString values = QStringLiteral("[NetAccess]\r\nYahooURL=%1\r\n").arg(feedUrl) + extraSections;
+    values += QStringLiteral("\r\n[Endpoints]\r\n");
+    for (const auto &[key, address] : endpoints)
+        values += key + u'=' + address + QStringLiteral("\r\n");
+    tavrio::test::WriteFile(Path(QStringLiteral("Tavrio.ini")), tavrio::test::LoopbackIni(values));
 }
 
 bool TProgramFolder::Start(const QString &platform, const QString &display)
@@ -183,6 +179,8 @@ bool CopyRecordingStart(const QString &scenario, const QString &target, int seco
 
 TXSession::~TXSession()
 {
+    if (m_connection)
+        xcb_disconnect(m_connection);
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
@@ -271,9 +269,7 @@ bool TXSession::Click(const QString &window, int x, int y)
 
 bool TXSession::Keys(const QStringList &keys)
 {
-    return Xdotool(
-        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")}
-        + keys);
+    return Xdotool(QStringList{QStringLiteral("key")} + keys);
 }
 
 bool TXSession::Focus(const QString &window)
@@ -281,42 +277,54 @@ bool TXSession::Focus(const QString &window)
     return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }
 
-// ---- push service -----------------------------------------------------------------------
+namespace {
 
-TPushReceiver::TPushReceiver(std::string answer)
-    : m_answer(std::move(answer))
+// xcb hands its replies over to the caller, who frees them with free().
+template <typename T> using TXcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+} // namespace
+
+QImage TXSession::Grab(const QString &window, const QRect &box)
 {
-    m_server.Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_requests.push_back({req.path, req.body, req.get_header_value("Authorization")});
+    if (!m_connection) {
+        m_connection = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            return {};
         }
-        res.status = 200;
-        res.set_content(m_answer, "application/json");
-    });
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // stop() only reaches a server that is already accepting.
-    while (!m_server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-TPushReceiver::~TPushReceiver()
-{
-    m_server.stop();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-QString TPushReceiver::Url() const
-{
-    return QStringLiteral("http://127.0.0.1:%1/fcm/send").arg(m_port);
-}
-
-std::vector<TPushReceiver::TRequest> TPushReceiver::Requests() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_requests;
+    }
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    if (!ok || !screen || box.isEmpty())
+        return {};
+    // The root's picture at the window's place, so a pop-up list over it shows as well.
+    const TXcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(m_connection,
+            xcb_translate_coordinates(m_connection, id, screen->root, static_cast<int16_t>(box.x()),
+                static_cast<int16_t>(box.y())),
+            nullptr),
+        &std::free);
+    if (!place)
+        return {};
+    const TXcbReply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, place->dst_x,
+                place->dst_y, static_cast<uint16_t>(box.width()),
+                static_cast<uint16_t>(box.height()), ~0u),
+            nullptr),
+        &std::free);
+    // Xvfb's 24-bit screen: 32 bits a pixel, blue first, as QImage's RGB32 in memory.
+    const qsizetype rowBytes = qsizetype(box.width()) * 4;
+    if (!image || image->depth != 24
+        || xcb_get_image_data_length(image.get()) != rowBytes * box.height())
+        return {};
+    QImage picture(box.size(), QImage::Format_RGB32);
+    const uint8_t *data = xcb_get_image_data(image.get());
+    for (int row = 0; row < box.height(); ++row)
+        std::memcpy(picture.scanLine(row), data + row * rowBytes, static_cast<size_t>(rowBytes));
+    return picture;
 }
 
 // ---- pictures ---------------------------------------------------------------------------

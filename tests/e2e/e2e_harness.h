@@ -1,31 +1,29 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <httplib.h>
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+struct xcb_connection_t;
+
 // The pieces the end-to-end tests share: the program in a temporary folder of its own,
-// the feed replay server, an X server the test drives with xdotool, and a stand-in for the
-// push service. Everything runs as real processes or on loopback ports chosen by the
-// system.
+// the feed replay server and an X server the test drives with xdotool (the stand-in for
+// the push service is test::TPushServer). Everything runs as real processes or on
+// loopback ports chosen by the system.
 namespace tavrio::e2e {
 
 // Built programs and the source tree, from the build.
 QString BinaryPath(const QString &relative);
 QString SourcePath(const QString &relative);
 
-// Polls `done` every 100 ms; the limit only keeps a broken run from hanging and is never
-// what a test checks.
+// Polls `done` every 100 ms (the checks read files and run xdotool) while the test's own
+// events run: test::PumpUntil at the pace of a program in another process. The limit
+// only keeps a broken run from hanging and is never what a test checks.
 bool WaitFor(const std::function<bool()> &done, int limitMs);
 
 // A temporary program folder with the `tavrio` binary copied in, and the program started
@@ -43,9 +41,8 @@ public:
     QString Text(const QString &name) const;
     QStringList Files(const QString &folder, const QString &pattern) const;
 
-    // "Tavrio.ini": the feed at `feedUrl`, NTP on loopback port 9 where nothing answers,
-    // every [Endpoints] key on a closed loopback port unless `endpoints` names it, and the
-    // extra sections as written (CR LF lines).
+    // "Tavrio.ini": test::LoopbackIni with the feed at `feedUrl`, the `endpoints` named
+    // (key, address) and the values of `extraSections` (ini text) in place of its own.
     void WriteIni(const QString &feedUrl, const QString &extraSections,
         const QList<QPair<QString, QString>> &endpoints = {}) const;
 
@@ -95,7 +92,10 @@ bool CopyRecordingStart(const QString &scenario, const QString &target, int seco
 // buttons as a user would.
 class TXSession {
 public:
+    TXSession() = default;
     ~TXSession();
+    TXSession(const TXSession &) = delete;
+    TXSession &operator=(const TXSession &) = delete;
     // False, with a message naming the missing tool, when Xvfb or xdotool is absent.
     bool Start(QString &error);
     QString Display() const { return m_display; }
@@ -109,35 +109,14 @@ public:
     bool Click(const QString &window, int x, int y);
     bool Keys(const QStringList &keys);
     bool Focus(const QString &window);
+    // What the screen shows in `box` of the window (its own pixels), pop-ups over it
+    // included; a null image when the X server cannot be read.
+    QImage Grab(const QString &window, const QRect &box);
 
 private:
     QProcess m_server;
     QString m_display;
-};
-
-// The push service: keeps every posted document and answers 200 with a fixed body.
-class TPushReceiver {
-public:
-    struct TRequest {
-        std::string Path;
-        std::string Body;
-        std::string Authorization;
-    };
-    explicit TPushReceiver(std::string answer);
-    ~TPushReceiver();
-    TPushReceiver(const TPushReceiver &) = delete;
-    TPushReceiver &operator=(const TPushReceiver &) = delete;
-
-    QString Url() const;
-    std::vector<TRequest> Requests() const;
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::string m_answer;
-    mutable std::mutex m_mutex;
-    std::vector<TRequest> m_requests;
+    ::xcb_connection_t *m_connection = nullptr;
 };
 
 // Share of the pixels in the band of rows (and columns; all by default) that differ

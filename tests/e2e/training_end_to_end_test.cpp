@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "e2e_harness.h"
+#include "local_servers.h"
 #include "window_driver.h"
 
 // The real program on an X server of its own, driven by xdotool as a user would: a
@@ -74,7 +75,7 @@ protected:
 
     TXSession m_x;
     TFeedReplay m_feed;
-    TPushReceiver m_push{kPushAnswer};
+    tavrio::test::TPushServer m_push{200, kPushAnswer, false, "application/json"};
     QTemporaryDir m_recording;
     TProgramFolder m_program;
 };

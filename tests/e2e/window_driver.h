@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 namespace tavrio::e2e {
 
@@ -27,22 +30,41 @@ inline constexpr TWindowPoint kTrainingStart{275, 74, "the 発報開始 button"}
 // The accessory arrow of an event row (1 = top) while the list has its scroll bar.
 TWindowPoint EventRowArrow(int row);
 
-// Drives the running program's main window through xdotool.
+// A part of the window to watch after a press, and what it shows once the press has
+// taken effect (for the message when it never does).
+struct TWindowWatch {
+    QRect Box;
+    const char *Shows;
+};
+
+// Drives the running program's main window through xdotool. Every press waits until the
+// window shows its effect, read from the screen: the watched part looks different from
+// before the press and then holds still, so the next press finds its control in place
+// however slowly the program runs.
 class TWindowDriver {
 public:
     TWindowDriver(TXSession &x, TProgramFolder &program);
 
     // Finds the window, gives it the focus and waits until its one-time steps have run
-    // (the program writes debug lines for them with [NonUI] IsDebug=1), so that no press
-    // lands before the window is ready. False with `error` otherwise.
+    // (the program writes debug lines for them with [NonUI] IsDebug=1) and its title bar
+    // is painted, so that no press lands before the window is ready. False with `error`
+    // otherwise.
     bool Attach(QString &error);
-    // Presses a control and gives the program a moment to act on it.
+    // Presses a control; the caller waits for what the press does (a file, say).
     bool Press(const TWindowPoint &point, QString &error);
+    // Presses a control and waits until `watch` shows the press's effect.
+    bool Press(const TWindowPoint &point, const TWindowWatch &watch, QString &error);
+    // Types keys into the focused control and waits until `watch` shows their effect.
+    bool Keys(const QStringList &keys, const TWindowWatch &watch, QString &error);
     // Drawer → 訓練 → load → magnitude "4.0以上" → search → the row's details → 発報開始 →
     // back to the map. The list then holds the events of M4.0 and more, oldest first.
     bool StartTrainingRun(int row, QString &error);
 
 private:
+    // Waits until the watched part differs from `before` and holds still; on failure the
+    // last picture of it is kept in the program folder for a look.
+    bool WaitShown(const TWindowWatch &watch, const QImage &before, QString &error);
+
     TXSession &m_x;
     TProgramFolder &m_program;
     QString m_window;

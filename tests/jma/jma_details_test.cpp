@@ -11,7 +11,7 @@
 #include "jma/jma_details_loader.h"
 #include "jma/jma_list.h"
 #include "jma/jma_map_renderer.h"
-#include "jma_test_support.h"
+#include "jma_fixtures.h"
 #include "maps/map_layer.h"
 #include "test_support.h"
 

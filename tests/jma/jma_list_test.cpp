@@ -16,7 +16,7 @@
 #include "jma/jma_list.h"
 #include "jma/jma_list_model.h"
 #include "jma/jma_list_updater.h"
-#include "jma_test_support.h"
+#include "jma_fixtures.h"
 #include "test_support.h"
 
 namespace tavrio {

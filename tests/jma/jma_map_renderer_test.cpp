@@ -8,7 +8,7 @@
 #include "common/geodesy.h"
 #include "jma/jma_details.h"
 #include "jma/jma_map_renderer.h"
-#include "jma_test_support.h"
+#include "jma_fixtures.h"
 #include "maps/map_layer.h"
 #include "test_support.h"
 

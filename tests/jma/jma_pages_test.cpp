@@ -22,7 +22,7 @@
 #include "jma/jma_list_form.h"
 #include "jma/jma_map_image_widget.h"
 #include "jma/jma_pages_form.h"
-#include "jma_test_support.h"
+#include "jma_fixtures.h"
 #include "maps/map_layer.h"
 #include "monitor/kyoshin_layer.h"
 #include "settings/options.h"
@@ -197,14 +197,9 @@ TEST_F(JmaPages, OthersShowTheirTextAndTheNoImagePicture)
 TEST_F(JmaPages, HostedInTheMainWindow)
 {
     TAVRIO_REQUIRE_SHARED_DATA();
-    QTemporaryDir folder;
-    const QString savedFolder = AppFolder;
-    AppFolder = folder.path();
-    test::WriteFile(folder.filePath(QStringLiteral("Tavrio.ini")),
-        "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/"
-        "\nNTPServerURL=127.0.0.1\nNTPPort=9\n"
-        "[JmaEqInfo]\nAutoUpdate=false\nGetCount=2\n"
-            + test::LoopbackEndpointsIni({{QStringLiteral("JmaQuake"), m_server.QuakeBase()}}));
+    const test::TScopedAppFolder folder(test::LoopbackIni(
+        QStringLiteral("[JmaEqInfo]\nAutoUpdate=false\nGetCount=2\n[Endpoints]\nJmaQuake=")
+        + m_server.QuakeBase()));
     SetManualClock(EncodeDateTime(2024, 1, 3, 19));
     m_server.SetBody("/bosai/quake/data/list.json",
         test::ReadFile(test::JmaSampleDir() + QStringLiteral("/list.2024-01-03.json")));
@@ -241,7 +236,6 @@ TEST_F(JmaPages, HostedInTheMainWindow)
         window.close();
     }
     AppClosing = false;
-    AppFolder = savedFolder;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "common/globals.h"
 #include "jma/jma_list_updater.h"
 #include "jma/version_check.h"
-#include "jma_test_support.h"
+#include "jma_fixtures.h"
 
 namespace tavrio {
 namespace {

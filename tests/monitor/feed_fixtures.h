@@ -1,12 +1,14 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include "common/date_time.h"
 #include "common/globals.h"
 #include "common/log.h"
+#include "monitor/request_thread.h"
 #include "test_support.h"
 
 namespace tavrio::test {
@@ -35,26 +37,23 @@ inline QStringList SiteTableLines(const QList<QPair<double, double>> &positions,
 // A program folder of its own with a fixed clock, so log lines can be read back.
 class LogFolderFixture {
 public:
-    LogFolderFixture()
-    {
-        m_savedFolder = AppFolder;
-        AppFolder = m_dir.path();
-        UseManualClock(EncodeDateTime(2024, 3, 1, 12, 0, 0));
-    }
-    ~LogFolderFixture()
-    {
-        UseSystemClock();
-        AppFolder = m_savedFolder;
-    }
-    QString LogText(TLogType type) const
-    {
-        return QString::fromUtf8(ReadFile(m_dir.filePath(LogFileName(type))));
-    }
-    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    LogFolderFixture() { UseManualClock(EncodeDateTime(2024, 3, 1, 12, 0, 0)); }
+    ~LogFolderFixture() { UseSystemClock(); }
+    QString LogText(TLogType type) const { return m_folder.LogText(LogFileName(type)); }
+    QString Path(const QString &name) const { return m_folder.FilePath(name); }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_savedFolder;
+    TScopedAppFolder m_folder;
 };
+
+// The data seconds queued for the fetch threads so far, in queue order; the queue is
+// empty afterwards.
+inline std::vector<TDateTime> DrainDataTimes(TRequestQueue &queue)
+{
+    std::vector<TDateTime> times;
+    while (auto item = PopItem(&queue))
+        times.push_back(item->DataTime);
+    return times;
+}
 
 } // namespace tavrio::test

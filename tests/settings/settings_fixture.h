@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/globals.h"
-#include "tests/support/test_support.h"
+#include "test_support.h"
 
 namespace tavrio::test {
 

@@ -18,7 +18,7 @@
 #include "app/main_window.h"
 #include "common/globals.h"
 #include "sitelist/make_site_list_page.h"
-#include "feed_list_server.h"
+#include "local_servers.h"
 #include "test_support.h"
 
 namespace tavrio {
@@ -137,13 +137,7 @@ TEST_F(MakeSiteListPageTest, PageAfterARealBuild)
 
 TEST(MakeSiteListPageWindow, ShiftWithTheFileButtonOpensThePageAndBackReturns)
 {
-    QTemporaryDir folder;
-    const QString savedFolder = AppFolder;
-    AppFolder = folder.path();
-    test::WriteFile(folder.filePath(QStringLiteral("Tavrio.ini")),
-        "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/"
-        "\nNTPServerURL=127.0.0.1\nNTPPort=9\n"
-            + test::LoopbackEndpointsIni());
+    const test::TScopedAppFolder folder;
     {
         TMainForm window;
         TMakeSpotListForm *page = window.SiteListPage();
@@ -164,7 +158,6 @@ TEST(MakeSiteListPageWindow, ShiftWithTheFileButtonOpensThePageAndBackReturns)
         window.close();
     }
     AppClosing = false;
-    AppFolder = savedFolder;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,22 +17,10 @@
 namespace tavrio {
 namespace {
 
-template <typename Pred> bool WaitUntil(Pred pred, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Keeps the event loop running for a while, so the monitor sees further documents.
 void RunFor(int ms)
 {
-    WaitUntil([] { return false; }, ms);
+    test::PumpUntil([] { return false; }, ms);
 }
 
 constexpr qint64 kNewId = 20260123000000;
@@ -57,32 +44,23 @@ class SiteListEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedFolder = AppFolder;
-        m_savedPictures = PicturesFolder;
-        AppFolder = m_folder.path();
-        PicturesFolder = m_folder.path() + QStringLiteral("/Pictures");
         const TDateTime t0 = EncodeDateTime(2026, 2, 1, 12, 0, 0);
         for (int s = 0; s < 3; ++s)
             m_replay.AddDocument(t0 + s * kOneSecond, Document(t0 + s * kOneSecond));
         m_replay.SetSiteList(
             R"({"siteConfigId":"20260123000000","items":[[38.3,140.9],[35.3,136.8],[30.0,150.0]]})");
         ASSERT_GT(m_replay.Start(), 0);
-        test::WriteFile(m_folder.filePath(QStringLiteral("Tavrio.ini")),
-            QStringLiteral(
+        test::WriteFile(m_folder.IniPath(),
+            test::LoopbackIni(QStringLiteral(
                 "[NetAccess]\nYahooURL=http://127.0.0.1:%1/RealTimeData/(date)/(datetime).json\n"
-                "NTPServerURL=127.0.0.1\nNTPPort=9\n"
                 "[Yahoo]\nSiteListUrl=http://127.0.0.1:%1/SiteList/sitelist.json\n")
-                    .arg(m_replay.Port())
-                    .toUtf8()
-                + test::LoopbackEndpointsIni());
+                                  .arg(m_replay.Port())));
         ResetRun();
     }
     void TearDown() override
     {
         m_replay.Stop();
         ResetRun();
-        AppFolder = m_savedFolder;
-        PicturesFolder = m_savedPictures;
     }
     // What a new process starts with.
     static void ResetRun()
@@ -95,22 +73,20 @@ protected:
     }
     QString ReadLog(const QString &name) const
     {
-        return QString::fromUtf8(test::ReadFile(m_folder.filePath(name)));
+        return QString::fromUtf8(test::ReadFile(m_folder.FilePath(name)));
     }
 
-    QTemporaryDir m_folder;
-    QString m_savedFolder;
-    QString m_savedPictures;
+    test::TScopedAppFolder m_folder;
     replay::TFeedReplay m_replay;
 };
 
 TEST_F(SiteListEndToEndTest, NewerFeedListIsBuiltAndUsedAfterRestart)
 {
-    const QString siteListFile = m_folder.filePath(QStringLiteral("SiteList_%1.csv").arg(kNewId));
+    const QString siteListFile = m_folder.FilePath(QStringLiteral("SiteList_%1.csv").arg(kNewId));
     {
         TMainForm window;
         window.show();
-        ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == piMakeSiteList; }))
+        ASSERT_TRUE(test::PumpUntil([&] { return window.CurrentPage() == piMakeSiteList; }))
             << m_replay.DocumentRequestCount() << " document requests; info log:\n"
             << ReadLog(QStringLiteral("TavrioInfo.log")).toStdString() << "error log:\n"
             << ReadLog(QStringLiteral("TavrioError.log")).toStdString()
@@ -122,7 +98,7 @@ TEST_F(SiteListEndToEndTest, NewerFeedListIsBuiltAndUsedAfterRestart)
         page->BackButton->click();
         ASSERT_EQ(window.CurrentPage(), piHome);
         const qint64 seen = m_replay.DocumentRequestCount();
-        ASSERT_TRUE(WaitUntil([&] { return m_replay.DocumentRequestCount() >= seen + 2; }));
+        ASSERT_TRUE(test::PumpUntil([&] { return m_replay.DocumentRequestCount() >= seen + 2; }));
         RunFor(300);
         EXPECT_EQ(window.CurrentPage(), piHome);
 
@@ -143,7 +119,7 @@ TEST_F(SiteListEndToEndTest, NewerFeedListIsBuiltAndUsedAfterRestart)
         TMainForm window;
         window.show();
         const qint64 seen = m_replay.DocumentRequestCount();
-        ASSERT_TRUE(WaitUntil([&] { return m_replay.DocumentRequestCount() >= seen + 3; }));
+        ASSERT_TRUE(test::PumpUntil([&] { return m_replay.DocumentRequestCount() >= seen + 3; }));
         RunFor(500);
         EXPECT_FALSE(NewSiteConfigFound.load()) << "documents of the new list are accepted";
         EXPECT_EQ(window.CurrentPage(), piHome);

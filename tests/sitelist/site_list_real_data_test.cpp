@@ -9,7 +9,7 @@
 #include "common/helpers.h"
 #include "monitor/site_tables.h"
 #include "sitelist/site_list_builder.h"
-#include "feed_list_server.h"
+#include "local_servers.h"
 #include "test_support.h"
 
 namespace tavrio {

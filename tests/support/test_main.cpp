@@ -1,14 +1,15 @@
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include "common/globals.h"
+#include "test_support.h"
 
 // Every test program runs with a QApplication on the offscreen platform and a fresh
-// temporary program folder, so no test writes next to the build.
+// temporary program folder, so no test writes next to the build. Its "Tavrio.ini" keeps
+// every outside service on a closed loopback port: settings built from the program folder
+// without a file of the test's own never reach the network.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     tavrio::AppFolder = folder.path();
     tavrio::PicturesFolder = folder.path() + QStringLiteral("/Pictures");
+    tavrio::test::WriteFile(
+        folder.filePath(QStringLiteral("Tavrio.ini")), tavrio::test::LoopbackIni());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -16,10 +16,10 @@
 #include "common/geodesy.h"
 #include "common/globals.h"
 #include "common/push_sender.h"
-#include "engine/recording_view.h"
+#include "recording_view.h"
 #include "monitor/kyoshin_layer.h"
 #include "monitor/map_positions.h"
-#include "push/push_server.h"
+#include "local_servers.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "training/training_console.h"
@@ -34,15 +34,13 @@ class TrainingMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = AppFolder;
-        AppFolder = m_dir.path();
         AppClosing = false;
         FormVisible = false; // the fetch threads take requests without fetching
         EEWMode = false;
         MapPosIndex = kMapPosMiddle;
         MapRect = MapPosRects[kMapPosMiddle];
         UseManualClock(kStart);
-        m_options = std::make_unique<TOptions>(m_dir.filePath(QStringLiteral("Tavrio.ini")));
+        m_options = std::make_unique<TOptions>(m_folder.IniPath());
         Options = m_options.get();
         CurrentLocation = {};
         CurrentLocation.PointF = {139.69f, 35.69f};
@@ -62,7 +60,6 @@ protected:
         MonitorRunning = true;
         EEWMode = false;
         UseSystemClock();
-        AppFolder = m_saved;
     }
 
     // One second of the program: ten console ticks, then one feed frame without
@@ -84,8 +81,8 @@ protected:
         m_engine->OnTimer();
     }
 
-    QTemporaryDir m_dir;
-    QString m_saved;
+    // Loopback "Tavrio.ini": the fetch pool these settings start never leaves the machine.
+    test::TScopedAppFolder m_folder;
     std::unique_ptr<TOptions> m_options;
     std::shared_ptr<TRequestQueue> m_requests;
     std::shared_ptr<TResponseQueue> m_responses;
@@ -149,18 +146,18 @@ TEST_F(TrainingMonitorTest, ARecordedWarningReplaysThroughTheMonitor)
     // One log entry and one screenshot per report the monitor saw, one push for the episode.
     ASSERT_GT(shown.size(), 1u);
     const QString log = QString::fromUtf8(
-        test::ReadFile(m_dir.filePath(QStringLiteral("EEW_Log/20240101161009.log"))));
+        test::ReadFile(m_folder.FilePath(QStringLiteral("EEW_Log/20240101161009.log"))));
     EXPECT_EQ(log.count(QStringLiteral("----\r\n")), static_cast<qsizetype>(shown.size()));
     EXPECT_TRUE(log.contains(QStringLiteral("IsTraining=true\r\n")));
     QStringList pictures;
     for (int no : shown)
         pictures << QStringLiteral("EEW_20240101161009_%1.png").arg(no);
-    QStringList saved = QDir(m_dir.filePath(QStringLiteral("Pictures"))).entryList(QDir::Files);
+    QStringList saved = QDir(m_folder.FilePath(QStringLiteral("Pictures"))).entryList(QDir::Files);
     pictures.sort();
     saved.sort();
     EXPECT_EQ(saved, pictures);
     const QString debug = QString::fromUtf8(
-        test::ReadFile(m_dir.filePath(QStringLiteral("EEW_Log/Debug_EEW_20240101161009.log"))));
+        test::ReadFile(m_folder.FilePath(QStringLiteral("EEW_Log/Debug_EEW_20240101161009.log"))));
     EXPECT_EQ(debug.count(QStringLiteral("\r\n")), 30 - firstEEWSecond + 1);
     ASSERT_TRUE(
         test::PumpUntil([&] { return push.RequestCount() == 1 && PendingFcmPosts() == 0; }));

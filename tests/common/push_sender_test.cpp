@@ -12,7 +12,7 @@
 #include "common/globals.h"
 #include "common/push_sender.h"
 #include "common/ui_thread.h"
-#include "push_server.h"
+#include "local_servers.h"
 #include "test_support.h"
 
 using namespace tavrio;

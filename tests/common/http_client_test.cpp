@@ -10,7 +10,8 @@
 #include <QStringList>
 
 #include "common/http_client.h"
-#include "net_test_support.h"
+#include "local_servers.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {

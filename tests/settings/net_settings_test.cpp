@@ -3,11 +3,10 @@
 #include "common/endpoints.h"
 #include "common/http_client.h"
 #include "monitor/feed_acquisition.h"
-#include "net_test_support.h"
+#include "test_support.h"
 #include "settings/net_settings.h"
 #include "settings/options.h"
 #include "settings/options_sections.h"
-#include "support/test_support.h"
 
 namespace tavrio {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/globals.h"
 #include "common/image_lists.h"
 #include "monitor/intensity_renderer.h"
-#include "render_test_support.h"
+#include "render_pixels.h"
 
 namespace tavrio {
 namespace {

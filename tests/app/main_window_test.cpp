@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QToolButton>
 
@@ -33,42 +32,12 @@
 namespace tavrio {
 namespace {
 
-// Runs the event loop until the condition holds; false after five seconds.
-template <typename Pred> bool WaitUntil(Pred pred)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Each test gets its own program folder, so "Tavrio.ini" and the logs start empty, and
 // the program-wide flags are put back afterwards.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_savedFolder = AppFolder;
-        m_savedPictures = PicturesFolder;
-        AppFolder = m_folder.path();
-        PicturesFolder = m_folder.path() + QStringLiteral("/Pictures");
-        // Every outside service on a loopback port where nothing answers.
-        test::WriteFile(m_folder.filePath(QStringLiteral("Tavrio.ini")),
-            "[NetAccess]\nYahooURL=http://127.0.0.1:9/RealTimeData/\n"
-            "NTPServerURL=127.0.0.1\nNTPPort=9\n"
-                + test::LoopbackEndpointsIni());
-        ResetFlags();
-    }
-    void TearDown() override
-    {
-        ResetFlags();
-        AppFolder = m_savedFolder;
-        PicturesFolder = m_savedPictures;
-    }
+    void SetUp() override { ResetFlags(); }
+    void TearDown() override { ResetFlags(); }
     static void ResetFlags()
     {
         AppClosing = false;
@@ -82,17 +51,16 @@ protected:
     static void ShowAndSettle(TMainForm &window)
     {
         window.show();
-        ASSERT_TRUE(WaitUntil([&] { return window.ShownStepDone(); }));
+        ASSERT_TRUE(test::PumpUntil([&] { return window.ShownStepDone(); }));
     }
 
     QString ReadLog(const QString &name) const
     {
-        return QString::fromUtf8(test::ReadFile(m_folder.filePath(name)));
+        return QString::fromUtf8(test::ReadFile(m_folder.FilePath(name)));
     }
 
-    QTemporaryDir m_folder;
-    QString m_savedFolder;
-    QString m_savedPictures;
+    // Every outside service on a loopback port where nothing answers.
+    test::TScopedAppFolder m_folder;
 };
 
 TEST_F(MainWindowTest, FirstRunOpensAtDefaultPlaceAndRemembersAMove)
@@ -123,7 +91,7 @@ TEST_F(MainWindowTest, TerminationSignalClosesLikeTheCloseButton)
     ShowAndSettle(window);
     window.move(150, 120);
     std::raise(SIGTERM);
-    ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(AppClosing.load());
     EXPECT_TRUE(ReadLog(QStringLiteral("TavrioInfo.log")).contains(QStringLiteral("Tavrio end")));
     EXPECT_TRUE(ReadLog(QStringLiteral("Tavrio.ini")).contains(QStringLiteral("MainFormTop=120")));

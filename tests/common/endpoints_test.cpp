@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/endpoints.h"
-#include "net_test_support.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {

@@ -24,7 +24,8 @@
 #include "monitor/http_thread.h"
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
-#include "net_test_support.h"
+#include "local_servers.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {

@@ -13,7 +13,9 @@
 #include "common/globals.h"
 #include "common/ntp_client.h"
 #include "monitor/request_thread.h"
-#include "net_test_support.h"
+#include "feed_fixtures.h"
+#include "local_servers.h"
+#include "test_support.h"
 
 // The requested data second is Japan time on every computer: the request path runs in
 // the zones of the places the program is used from, with and without a time server.
@@ -139,13 +141,7 @@ protected:
         ASSERT_EQ(NTPSynced.load(), serverAnswers);
     }
 
-    std::vector<TDateTime> Drain()
-    {
-        std::vector<TDateTime> times;
-        while (auto item = PopItem(m_queue.get()))
-            times.push_back(item->DataTime);
-        return times;
-    }
+    std::vector<TDateTime> Drain() { return test::DrainDataTimes(*m_queue); }
 
     std::shared_ptr<TRequestQueue> m_queue = std::make_shared<TRequestQueue>();
     int m_savedDelay = 2000;

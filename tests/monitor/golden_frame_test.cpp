@@ -3,12 +3,12 @@
 #include <QDir>
 
 #include "bench/render_scene.h"
-#include "render_test_support.h"
+#include "render_pixels.h"
 
-// Whole frames compared with pictures kept in tests/render/golden/. The scene is built
+// Whole frames compared with pictures kept in tests/monitor/golden/. The scene is built
 // by formula (bench/render_scene.h), so a difference means the drawing changed.
 // After an intended change, regenerate with
-//   TAVRIO_UPDATE_GOLDEN=1 build/<folder>/tests/tavrio_render_tests --gtest_filter='GoldenFrame*'
+//   TAVRIO_UPDATE_GOLDEN=1 build/<folder>/tests/tavrio_monitor_tests --gtest_filter='GoldenFrame*'
 // look at the new pictures, and commit them with the change.
 namespace tavrio {
 namespace {
@@ -17,7 +17,7 @@ using scene::FrameKind;
 
 QString GoldenPath(const char *name)
 {
-    return QStringLiteral(TAVRIO_SOURCE_DIR "/tests/render/golden/") + QString::fromLatin1(name)
+    return QStringLiteral(TAVRIO_SOURCE_DIR "/tests/monitor/golden/") + QString::fromLatin1(name)
         + QStringLiteral(".png");
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QStackedWidget>
@@ -15,6 +14,7 @@
 #include "maps/eew_panel.h"
 #include "maps/eew_panel_form.h"
 #include "monitor/intensity_renderer.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {
@@ -253,19 +253,6 @@ TEST(EEWPanel, TrainingReportsCarryTheMark)
     EXPECT_FALSE(EEWReportRow(r)[3].contains(QStringLiteral("訓練")));
 }
 
-// Runs the event loop until the condition holds; false after five seconds.
-template <typename Pred> bool WaitUntil(Pred pred)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 void ProcessEvents()
 {
     for (int i = 0; i < 5; ++i)
@@ -307,7 +294,7 @@ public:
         stack->addWidget(eewPage);
         stack->setCurrentWidget(quietPage);
         window.show();
-        shown = WaitUntil(
+        shown = test::PumpUntil(
             [&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
         ProcessEvents();
         panel->SetInfoPanel(nullptr, nullptr);

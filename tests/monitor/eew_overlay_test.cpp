@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/eew_overlay.h"
-#include "render_test_support.h"
+#include "render_pixels.h"
 
 namespace tavrio {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/geodesy.h"
 #include "maps/map_layer.h"
-#include "render_test_support.h"
+#include "render_pixels.h"
 
 namespace tavrio {
 namespace {

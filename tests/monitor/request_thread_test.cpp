@@ -7,7 +7,8 @@
 
 #include "common/globals.h"
 #include "monitor/request_thread.h"
-#include "net_test_support.h"
+#include "feed_fixtures.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {
@@ -39,14 +40,7 @@ protected:
         MonitorRunning = true;
     }
 
-    // Data times queued so far, in queue order.
-    std::vector<TDateTime> Drain()
-    {
-        std::vector<TDateTime> times;
-        while (auto item = PopItem(m_queue.get()))
-            times.push_back(item->DataTime);
-        return times;
-    }
+    std::vector<TDateTime> Drain() { return test::DrainDataTimes(*m_queue); }
 
     std::shared_ptr<TRequestQueue> m_queue = std::make_shared<TRequestQueue>();
     int m_savedDelay = 2000;

@@ -11,7 +11,7 @@
 #include "common/delay_execute.h"
 #include "common/globals.h"
 #include "common/ui_thread.h"
-#include "net_test_support.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {

@@ -1,8 +1,10 @@
-#include "net_test_support.h"
+#include "local_servers.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,40 +12,47 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
-
 #include "common/date_time.h"
 #include "common/globals.h"
 #include "common/sntp_client.h"
 
 namespace tavrio::test {
 
-bool PumpUntil(const std::function<bool()> &done, int limitMs)
+namespace {
+
+// Waits this long for a server thread to accept; only a broken machine gets near it.
+constexpr int kListenLimitMs = 20000;
+
+[[noreturn]] void Fail(const QString &what)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    throw std::runtime_error(what.toStdString());
 }
+
+} // namespace
 
 TLocalHttpServer::TLocalHttpServer()
 {
     m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        Fail(QStringLiteral("the local HTTP server could not bind a port on 127.0.0.1"));
 }
 
 void TLocalHttpServer::Listen()
 {
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
+    m_thread = std::thread([this] {
+        m_server.listen_after_bind();
+        m_listenEnded = true;
+    });
+    // stop() only reaches a server that is already accepting; a listen that ends at once
+    // (the socket gone) must not leave the test waiting for it.
+    for (int waited = 0; !m_server.is_running(); ++waited) {
+        if (m_listenEnded.load() || waited >= kListenLimitMs) {
+            Stop();
+            Fail(QStringLiteral("the local HTTP server on 127.0.0.1:%1 did not start listening")
+                     .arg(m_port));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 TLocalHttpServer::~TLocalHttpServer()
@@ -72,20 +81,32 @@ void TLocalHttpServer::Sleep(int ms) const
 
 namespace {
 
-int BindLoopback(int type, int &port)
+// A socket bound to a port on 127.0.0.1 chosen by the system; throws naming the kind of
+// server when that fails.
+int BindLoopback(int type, int &port, const char *what)
 {
     const int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0)
+        Fail(
+            QStringLiteral("the local %1 server could not open a socket").arg(QLatin1String(what)));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
     socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(fd);
+        Fail(QStringLiteral("the local %1 server could not bind a port on 127.0.0.1")
+                 .arg(QLatin1String(what)));
+    }
     port = ntohs(addr.sin_port);
+    if (type == SOCK_STREAM && ::listen(fd, 8) != 0) {
+        ::close(fd);
+        Fail(QStringLiteral("the local %1 server could not listen on 127.0.0.1:%2")
+                 .arg(QLatin1String(what))
+                 .arg(port));
+    }
     return fd;
 }
 
@@ -104,8 +125,7 @@ bool WaitReadable(int fd, const std::atomic<bool> &closing)
 TRawTcpServer::TRawTcpServer(QByteArray reply)
     : m_reply(std::move(reply))
 {
-    m_fd = BindLoopback(SOCK_STREAM, m_port);
-    ::listen(m_fd, 8);
+    m_fd = BindLoopback(SOCK_STREAM, m_port, "TCP");
     m_thread = std::thread([this] {
         while (WaitReadable(m_fd, m_closing)) {
             const int client = ::accept(m_fd, nullptr, nullptr);
@@ -165,7 +185,7 @@ TSntpTestServer::TSntpTestServer(double offsetSeconds, bool silent)
     : m_offset(offsetSeconds)
     , m_silent(silent)
 {
-    m_fd = BindLoopback(SOCK_DGRAM, m_port);
+    m_fd = BindLoopback(SOCK_DGRAM, m_port, "SNTP");
     m_thread = std::thread([this] {
         while (WaitReadable(m_fd, m_closing)) {
             std::array<unsigned char, 512> packet{};
@@ -199,6 +219,127 @@ TSntpTestServer::~TSntpTestServer()
         m_thread.join();
     ::close(m_fd);
 }
+
+// ---- push service ----------------------------------------------------------------------
+
+TPushServer::TPushServer(int status, std::string body, bool hang, std::string contentType)
+    : m_status(status)
+    , m_body(std::move(body))
+    , m_hang(hang)
+    , m_contentType(std::move(contentType))
+{
+    m_http.Server().Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_requests.push_back({req.path, req.body, req.get_header_value("Authorization"),
+                req.get_header_value("Content-Type")});
+            if (m_hang)
+                m_release.wait(lock, [this] { return m_stopping; });
+        }
+        res.status = m_status;
+        res.set_content(m_body, m_contentType);
+    });
+    m_http.Listen();
+}
+
+TPushServer::~TPushServer()
+{
+    Stop();
+}
+
+void TPushServer::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_release.notify_all();
+    m_http.Stop();
+}
+
+QString TPushServer::Url() const
+{
+    return m_http.Url(QStringLiteral("/fcm/send"));
+}
+
+std::vector<TPushServer::Request> TPushServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+int TPushServer::RequestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_requests.size());
+}
+
+// ---- documents by path --------------------------------------------------------------------
+
+TJmaTestServer::TJmaTestServer()
+{
+    m_http.Server().Get(
+        R"(/.*)", [this](const httplib::Request &request, httplib::Response &response) {
+            std::lock_guard lock(m_mutex);
+            ++m_requests[request.path];
+            const auto it = m_bodies.find(request.path);
+            if (it == m_bodies.end()) {
+                response.status = 404;
+                response.set_content("not here", "text/plain");
+                return;
+            }
+            response.set_content(it->second.toStdString(), "application/json");
+        });
+    m_http.Listen();
+}
+
+TJmaTestServer::~TJmaTestServer()
+{
+    m_http.Stop();
+}
+
+void TJmaTestServer::SetBody(const std::string &path, const QByteArray &body)
+{
+    std::lock_guard lock(m_mutex);
+    m_bodies[path] = body;
+}
+
+int TJmaTestServer::Requests(const std::string &path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_requests.find(path);
+    return it == m_requests.end() ? 0 : it->second;
+}
+
+QString TJmaTestServer::QuakeBase() const
+{
+    return Url(QStringLiteral("/bosai/quake/data/"));
+}
+
+QString TJmaTestServer::Url(const QString &path) const
+{
+    return m_http.Url(path);
+}
+
+// ---- the feed's site list -------------------------------------------------------------------
+
+TFeedListServer::TFeedListServer(std::string body, int status)
+{
+    m_http.Server().Get("/SiteList/sitelist.json",
+        [body = std::move(body), status](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            if (status == 200)
+                res.set_content(body, "application/json");
+        });
+    m_http.Listen();
+}
+
+QString TFeedListServer::Url() const
+{
+    return m_http.Url(QStringLiteral("/SiteList/sitelist.json"));
+}
+
+// ---- encodings ------------------------------------------------------------------------------
 
 namespace {
 
@@ -235,25 +376,6 @@ QByteArray GzipBody(const QByteArray &plain)
     AppendLe32(out, Crc32(plain));
     AppendLe32(out, static_cast<std::uint32_t>(plain.size()));
     return out;
-}
-
-TScopedAppFolder::TScopedAppFolder()
-    : m_saved(AppFolder)
-{
-    AppFolder = m_dir.path();
-}
-
-TScopedAppFolder::~TScopedAppFolder()
-{
-    AppFolder = m_saved;
-}
-
-QString TScopedAppFolder::LogText(const QString &fileName) const
-{
-    QFile file(m_dir.path() + u'/' + fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace tavrio::test

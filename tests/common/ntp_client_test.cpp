@@ -3,14 +3,16 @@
 #include "common/globals.h"
 #include "common/ntp_client.h"
 #include "common/sntp_client.h"
-#include "net_test_support.h"
+#include "local_servers.h"
+#include "test_support.h"
 
 namespace tavrio {
 namespace {
 
-// On an idle machine a loopback exchange measures the offset within a millisecond or
-// two; the margin allows for a loaded machine and the thread sanitizer's slowdown.
-constexpr double kLoopbackTolerance = 0.02;
+// While a test runs the manual clock the test server follows it, so an exchange measures
+// the server's offset exactly however slow the machine is; what is left is the rounding
+// of NTP time stamps and TDateTime values.
+constexpr double kStampRounding = 1e-4;
 
 TEST(SntpOffsetTest, FourTimeStampsGiveOffsetAndRoundTrip)
 {
@@ -96,6 +98,7 @@ protected:
 
 TEST_F(NtpClientTest, ExchangeWithLoopbackServerSetsTheOffset)
 {
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
     test::TSntpTestServer server(2.5, false);
     TNTPClient client(
         [&] {
@@ -104,7 +107,7 @@ TEST_F(NtpClientTest, ExchangeWithLoopbackServerSetsTheOffset)
         {});
     client.DoNow();
     EXPECT_TRUE(NTPSynced.load());
-    EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 2.5, kLoopbackTolerance);
+    EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 2.5, kStampRounding);
     EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioDebug.log"))
                     .contains(QStringLiteral("Time Lag: 2.5")));
     EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioNetError.log")).isEmpty());
@@ -131,6 +134,7 @@ TEST_F(NtpClientTest, SilentServerLeavesTheClockAndLogsOneNetError)
 
 TEST_F(NtpClientTest, TimeLagIsLoggedWithoutSign)
 {
+    UseManualClock(EncodeDateTime(2024, 5, 1, 12, 0, 0));
     test::TSntpTestServer server(-0.25, false);
     TNTPClient client(
         [&] {
@@ -144,7 +148,8 @@ TEST_F(NtpClientTest, TimeLagIsLoggedWithoutSign)
     ASSERT_GE(at, 0) << debug.toStdString();
     const QString number = debug.mid(at + 10, 5);
     EXPECT_TRUE(number.startsWith(QStringLiteral("0."))) << number.toStdString();
-    EXPECT_NEAR(number.toDouble(), 0.25, kLoopbackTolerance) << number.toStdString();
+    // Milliseconds are shown, so the exact measurement reads back within one.
+    EXPECT_NEAR(number.toDouble(), 0.25, 0.001) << number.toStdString();
     EXPECT_TRUE(debug.endsWith(QStringLiteral(" sec\r\n")));
 }
 
@@ -185,7 +190,7 @@ TEST_F(NtpClientTest, OffsetIsServerMinusSystemUtcWhateverUTCEnabledSays)
         client.DoNow();
         ASSERT_TRUE(NTPSynced.load());
         // The server follows the manual clock, so the exchange measures its offset exactly.
-        EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 1.5, 1e-4);
+        EXPECT_NEAR(TimeOffset.load() * kSecondsPerDay, 1.5, kStampRounding);
         EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", CorrectedNow()),
             QStringLiteral("2024-05-02 03:26:08.750"));
         EXPECT_EQ(MilliSecondsBetween(CorrectedNow(), NTPLastSyncTime.load()), 0);

@@ -28,13 +28,12 @@ const TDateTime kNow = EncodeDateTime(2024, 1, 1, 16, 10, 30);
 
 // A monitor on real tables and settings in a temporary program folder. The window is
 // "hidden" so the fetch threads take requests without fetching: every frame comes from
-// the test through the response queue.
+// the test through the response queue. The folder's settings point the feed at a closed
+// loopback port all the same.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedFolder = AppFolder;
-        AppFolder = m_dir.path();
         AppClosing = false;
         FormVisible = false;
         EEWMode = false;
@@ -43,7 +42,7 @@ protected:
         NewSiteConfigFound = false;
         NewSiteConfigHandled = false;
         UseManualClock(kNow);
-        m_options = std::make_unique<TOptions>(m_dir.filePath(QStringLiteral("Tavrio.ini")));
+        m_options = std::make_unique<TOptions>(m_folder.IniPath());
         Options = m_options.get();
         m_home = {};
         m_home.PointF = {139.69f, 35.69f}; // Tokyo
@@ -60,7 +59,6 @@ protected:
         FormVisible = true;
         MonitorRunning = true;
         UseSystemClock();
-        AppFolder = m_savedFolder;
     }
 
     TKyoshinLayer &Engine()
@@ -107,8 +105,8 @@ protected:
         return r;
     }
 
-    QTemporaryDir m_dir;
-    QString m_savedFolder;
+    // Loopback "Tavrio.ini": the fetch pool these settings start never leaves the machine.
+    test::TScopedAppFolder m_folder;
     std::unique_ptr<TOptions> m_options;
     std::shared_ptr<TRequestQueue> m_requests;
     std::shared_ptr<TResponseQueue> m_responses;
@@ -384,7 +382,7 @@ TEST_F(EngineTest, EEWLogAndDebugLinesAndScreenshot)
     }
     Push({Report(QStringLiteral("20240101161010"), 2)});
     Engine().OnTimer();
-    const QString folder = m_dir.filePath(QStringLiteral("EEW_Log"));
+    const QString folder = m_folder.FilePath(QStringLiteral("EEW_Log"));
     const QString log
         = QString::fromUtf8(test::ReadFile(folder + QStringLiteral("/20240101161010.log")));
     EXPECT_EQ(log.count(QStringLiteral("----\r\n")), 2); // one entry per new report
@@ -393,8 +391,10 @@ TEST_F(EngineTest, EEWLogAndDebugLinesAndScreenshot)
     EXPECT_EQ(debug.count(QStringLiteral("\r\n")), 4); // one line per processed second
     EXPECT_TRUE(debug.startsWith(QStringLiteral("IsNewReport:1,2024-01-01 16:10:25-,1,1,")))
         << debug.toStdString();
-    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Pictures/EEW_20240101161010_1.png"))));
-    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Pictures/EEW_20240101161010_2.png"))));
+    EXPECT_TRUE(
+        QFile::exists(m_folder.FilePath(QStringLiteral("Pictures/EEW_20240101161010_1.png"))));
+    EXPECT_TRUE(
+        QFile::exists(m_folder.FilePath(QStringLiteral("Pictures/EEW_20240101161010_2.png"))));
     EXPECT_EQ(m_view.screenshots, 2);
 }
 

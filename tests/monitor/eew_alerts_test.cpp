@@ -16,7 +16,7 @@
 #include "common/push_sender.h"
 #include "monitor/eew_notification.h"
 #include "monitor/eew_records.h"
-#include "push_server.h"
+#include "local_servers.h"
 #include "settings/options.h"
 #include "test_support.h"
 
@@ -57,11 +57,9 @@ class EEWAlertsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = AppFolder;
-        AppFolder = m_dir.path();
         AppClosing = false;
         UseManualClock(kNow);
-        m_options = std::make_unique<TOptions>(m_dir.filePath(QStringLiteral("Tavrio.ini")));
+        m_options = std::make_unique<TOptions>(m_folder.IniPath());
         Options = m_options.get();
     }
     void TearDown() override
@@ -70,19 +68,18 @@ protected:
         Options = nullptr;
         m_options.reset();
         UseSystemClock();
-        AppFolder = m_saved;
     }
     QByteArray File(const QString &relative) const
     {
-        return test::ReadFile(m_dir.filePath(relative));
+        return test::ReadFile(m_folder.FilePath(relative));
     }
     QString LogText(const char *name) const
     {
         return QString::fromUtf8(File(QString::fromLatin1(name)));
     }
 
-    QTemporaryDir m_dir;
-    QString m_saved;
+    // Loopback "Tavrio.ini": the fetch pool these settings start never leaves the machine.
+    test::TScopedAppFolder m_folder;
     std::unique_ptr<TOptions> m_options;
 };
 
@@ -191,8 +188,8 @@ TEST_F(EEWAlertsTest, NoKeyOrSendingOffSendsNothing)
     SendEEWNotification(Noto(1));
     EXPECT_EQ(PendingFcmPosts(), 0);
     EXPECT_EQ(server.RequestCount(), 0);
-    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("TavrioError.log"))));
-    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("TavrioInfo.log"))));
+    EXPECT_FALSE(QFile::exists(m_folder.FilePath(QStringLiteral("TavrioError.log"))));
+    EXPECT_FALSE(QFile::exists(m_folder.FilePath(QStringLiteral("TavrioInfo.log"))));
 }
 
 // The dump of report 1 as the EEW log keeps it.
@@ -222,7 +219,7 @@ const char kEntry1[] = "----\r\n"
 
 TEST_F(EEWAlertsTest, EEWLogEntriesAreAppendedByteForByte)
 {
-    ASSERT_FALSE(QDir(m_dir.filePath(QStringLiteral("EEW_Log"))).exists());
+    ASSERT_FALSE(QDir(m_folder.FilePath(QStringLiteral("EEW_Log"))).exists());
     AddToEEWLog(Noto(1));
     EXPECT_EQ(File(QStringLiteral("EEW_Log/20240101161010.log")), QByteArray(kEntry1));
 
@@ -246,12 +243,12 @@ TEST_F(EEWAlertsTest, ReportsWithoutIdOrNumberAreNotLogged)
     TEEWRec noId = Noto(1);
     noId.ReportID.clear();
     AddToEEWLog(noId);
-    EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("EEW_Log"))).exists());
+    EXPECT_FALSE(QDir(m_folder.FilePath(QStringLiteral("EEW_Log"))).exists());
 
     // The debug line is written all the same.
     AppendEEWDebugLine(noNumber);
     EXPECT_TRUE(
-        QFile::exists(m_dir.filePath(QStringLiteral("EEW_Log/Debug_EEW_20240101161010.log"))));
+        QFile::exists(m_folder.FilePath(QStringLiteral("EEW_Log/Debug_EEW_20240101161010.log"))));
 }
 
 TEST_F(EEWAlertsTest, DebugLinesByteForByte)
@@ -270,12 +267,12 @@ TEST_F(EEWAlertsTest, DebugLinesByteForByte)
 TEST_F(EEWAlertsTest, AnUnwritableFolderIsLoggedAndTheCallerGoesOn)
 {
     // A file where the folder should be.
-    test::WriteFile(m_dir.filePath(QStringLiteral("EEW_Log")), "not a folder");
+    test::WriteFile(m_folder.FilePath(QStringLiteral("EEW_Log")), "not a folder");
     AddToEEWLog(Noto(1));
     EXPECT_TRUE(LogText("TavrioError.log").contains(QStringLiteral("TKyoshinLayer.AddToEEWLog:")));
     EXPECT_THROW(AppendEEWDebugLine(Noto(1)), std::runtime_error); // the monitor logs it as its own
 
-    test::WriteFile(m_dir.filePath(QStringLiteral("Pictures")), "not a folder");
+    test::WriteFile(m_folder.FilePath(QStringLiteral("Pictures")), "not a folder");
     QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::red);
     EXPECT_FALSE(SaveEEWScreenshot(picture, QStringLiteral("20240101161010_1")));
@@ -286,22 +283,22 @@ TEST_F(EEWAlertsTest, AnUnwritableFolderIsLoggedAndTheCallerGoesOn)
 TEST_F(EEWAlertsTest, ScreenshotsReplaceAndNullPicturesSaveNothing)
 {
     EXPECT_FALSE(SaveEEWScreenshot(QImage(), QStringLiteral("20240101161010_1")));
-    EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("Pictures"))).exists());
-    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("TavrioError.log"))));
+    EXPECT_FALSE(QDir(m_folder.FilePath(QStringLiteral("Pictures"))).exists());
+    EXPECT_FALSE(QFile::exists(m_folder.FilePath(QStringLiteral("TavrioError.log"))));
 
     QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::red);
     ASSERT_TRUE(SaveEEWScreenshot(picture, QStringLiteral("20240101161010_1")));
     picture.fill(Qt::blue);
     ASSERT_TRUE(SaveEEWScreenshot(picture, QStringLiteral("20240101161010_1")));
-    const QImage saved(m_dir.filePath(QStringLiteral("Pictures/EEW_20240101161010_1.png")));
+    const QImage saved(m_folder.FilePath(QStringLiteral("Pictures/EEW_20240101161010_1.png")));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.pixelColor(0, 0), QColor(Qt::blue));
     // An identifier with a path in it stays inside the folder.
     ASSERT_TRUE(SaveEEWScreenshot(picture, QStringLiteral("../x_1")));
-    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Pictures/EEW_.._x_1.png"))));
-    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("x_1.png"))));
-    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("Pictures"))).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(QFile::exists(m_folder.FilePath(QStringLiteral("Pictures/EEW_.._x_1.png"))));
+    EXPECT_FALSE(QFile::exists(m_folder.FilePath(QStringLiteral("x_1.png"))));
+    EXPECT_EQ(QDir(m_folder.FilePath(QStringLiteral("Pictures"))).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace
