@@ -146,7 +146,9 @@ bool TFeedReplay::Start(const QString &folder, int secondsIntoRecording, QString
         arguments << QStringLiteral("--log") << requestLog;
     m_process.start(tool, arguments);
     if (!m_process.waitForReadyRead(20000)) {
-        error = QStringLiteral("the replay server did not start");
+        // A taken port ends the tool at once; its own message names the port.
+        error = QStringLiteral("the replay server did not start on 127.0.0.1:%1: ").arg(port)
+            + QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
         return false;
     }
     const QString banner = QString::fromUtf8(m_process.readAllStandardOutput());
