@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -41,6 +42,8 @@ constexpr qint64 kReportMemorySeconds = 200;
 // A frame shown this far ahead of the corrected clock means the clock was set back since:
 // the data time it left behind is forgotten rather than holding back every later frame.
 constexpr qint64 kFutureFrameSeconds = 60;
+// How often the feed's health is evaluated between frames, in corrected ms.
+constexpr qint64 kHealthCheckMs = 250;
 
 QString ExceptionText(const std::exception &e)
 {
@@ -123,6 +126,10 @@ public:
     // Data time of the last frame shown; frames not later than it are dropped.
     TDateTime m_lastShownDataTime = 0.0;
     qint64 m_droppedFrames = 0;
+    // When the feed's health was last evaluated, and whether a frame came since.
+    TDateTime m_lastHealthCheck = 0.0;
+    bool m_frameSinceHealth = true;
+    bool m_healthFetching = true;
     QString FScreenshotEEW;
     TSiteTables tables;
     std::unique_ptr<TFeedAcquisition> acquisition;
@@ -228,8 +235,17 @@ void TKyoshinLayer::Impl::ShowFeedHealth()
     const auto &health = acquisition->Health();
     if (!health)
         return;
-    const TFeedHealthState state
-        = health->Evaluate(CorrectedNow(), MonitorRunning.load() && FormVisible.load());
+    // The evaluation writes the label's texts; four times a second is what the clock beside
+    // it shows, and a shown frame is reflected at once.
+    const TDateTime now = CorrectedNow();
+    const bool fetching = MonitorRunning.load() && FormVisible.load();
+    if (!m_frameSinceHealth && fetching == m_healthFetching
+        && std::llabs(MilliSecondsBetween(m_lastHealthCheck, now)) < kHealthCheckMs)
+        return;
+    m_frameSinceHealth = false;
+    m_healthFetching = fetching;
+    m_lastHealthCheck = now;
+    const TFeedHealthState state = health->Evaluate(now, fetching);
     if (state.Changed)
         view.SetFeedHealth(state);
 }
@@ -415,6 +431,7 @@ bool TKyoshinLayer::Impl::IsOlderThanShown(const TResponseRec &response)
         m_lastShownDataTime = dataTime;
         if (const auto &health = acquisition->Health())
             health->RecordFrame(dataTime, CorrectedNow());
+        m_frameSinceHealth = true;
     }
     return false;
 }
