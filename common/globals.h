@@ -23,7 +23,8 @@
 //
 // Declared beside their owners:
 // - Options (settings/options.h): created by the main window; values readable anywhere.
-// - LastAppliedOptions (settings/last_applied_options.h): set by the settings pages,
+// - LastAppliedOptions and the noted sections (settings/last_applied_options.h): set by
+//   the settings pages (NoteAppliedSection for several at once),
 //   cleared by the monitor tick (UI).
 // - CurrentLocation (common/records.h): main window (UI) from the settings; the JMA list
 //   reads it.

@@ -195,23 +195,23 @@ TKyoshinLayer::Impl::~Impl()
 
 void TKyoshinLayer::Impl::ApplySettingsChanges()
 {
-    if (LastAppliedOptions.isEmpty() || !Options)
+    if (!Options)
         return;
-    const QString section = LastAppliedOptions;
-    auto is = [&section](
-                  const QString &name) { return section.compare(name, Qt::CaseInsensitive) == 0; };
-    if (is(QStringLiteral("NetAccess"))) {
-        LastAppliedOptions.clear();
-        acquisition->ApplyNetSettings(Net(), Options->KyoshinBasic().AccessDelay());
-    } else if (is(QStringLiteral("KyoshinBasic"))) {
-        LastAppliedOptions.clear();
-        intensity.InitSpotBitmaps(Spots().SpotSize);
-    } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
-        LastAppliedOptions.clear();
-        view.RedrawMap();
-    } else if (is(QStringLiteral("UserLocation"))) {
-        LastAppliedOptions.clear();
-        q.SetHome(CurrentLocationFromOptions(*Options));
+    // A page may apply several sections at once (the basic settings page applies three
+    // and the home); each takes effect here, once.
+    for (const QString &section : TakeAppliedSections()) {
+        auto is = [&section](const QString &name) {
+            return section.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        if (is(QStringLiteral("NetAccess"))) {
+            acquisition->ApplyNetSettings(Net(), Options->KyoshinBasic().AccessDelay());
+        } else if (is(QStringLiteral("KyoshinBasic"))) {
+            intensity.InitSpotBitmaps(Spots().SpotSize);
+        } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
+            view.RedrawMap();
+        } else if (is(QStringLiteral("UserLocation"))) {
+            q.SetHome(CurrentLocationFromOptions(*Options));
+        }
     }
 }
 
