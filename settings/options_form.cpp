@@ -1,0 +1,261 @@
+#include "settings/options_form.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "common/image_lists.h"
+#include "common/page_bar_widget.h"
+#include "settings/options.h"
+
+namespace tavrio {
+
+namespace {
+
+// The back button's tag: the page's value among the window's pages.
+constexpr int kAdvancedOptionsTag = 2;
+constexpr int kMenuBarHeight = 32;
+constexpr int kMenuButtonWidth = 72;
+
+QIcon SmallIcon(const char *name)
+{
+    return QIcon(QPixmap::fromImage(
+        TImageLists::SmallIcon(TImageLists::SmallIconIndex(QString::fromUtf8(name)), 18)));
+}
+
+// The picture a button shows; kept as a property as well, so the state can be read back.
+void SetImage(QToolButton *button, const char *name)
+{
+    button->setIcon(SmallIcon(name));
+    button->setProperty("imageName", QString::fromUtf8(name));
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(TOptions &options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(options)
+{
+    setObjectName(QStringLiteral("AdvancedOptionsBase"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *pageBar = new TPageBarWidget(QStringLiteral("AdvancedOptionsBar"),
+        QStringLiteral("SpeedButton2"), kAdvancedOptionsTag, QStringLiteral("詳細設定"), this);
+    BackButton = pageBar->BackButton;
+    layout->addWidget(pageBar);
+
+    m_menuBar = new QWidget(this);
+    m_menuBar->setObjectName(QStringLiteral("AdvancedMenuBar"));
+    m_menuBar->setFixedHeight(kMenuBarHeight);
+    BuildMenu(m_menuBar);
+    layout->addWidget(m_menuBar);
+
+    VertScrollBox1 = new QScrollArea(this);
+    VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
+    VertScrollBox1->setWidgetResizable(true);
+    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VertScrollBox1->setFrameShape(QFrame::NoFrame);
+    m_rowsBase = new QWidget(VertScrollBox1);
+    m_rowsBase->setObjectName(QStringLiteral("OptionRowsBase"));
+    m_rowsLayout = new QVBoxLayout(m_rowsBase);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
+    VertScrollBox1->setWidget(m_rowsBase);
+    layout->addWidget(VertScrollBox1, 1);
+
+    auto *buttonBar = new QWidget(this);
+    buttonBar->setObjectName(QStringLiteral("AdvancedButtonBar"));
+    BuildButtons(buttonBar);
+    layout->addWidget(buttonBar);
+}
+
+TOptionsForm::~TOptionsForm() = default;
+
+void TOptionsForm::BuildMenu(QWidget *bar)
+{
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto arrow = [bar](const char *name, const char *hint, Qt::ArrowType type) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setArrowType(type);
+        button->setAutoRaise(true);
+        button->setFixedSize(20, kMenuBarHeight);
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    SpeedButton7 = arrow("SpeedButton7", "左へスクロール", Qt::LeftArrow);
+    SpeedButton8 = arrow("SpeedButton8", "右へスクロール", Qt::RightArrow);
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { ScrollMenu(-150); });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { ScrollMenu(150); });
+
+    HorzScrollBox1 = new QScrollArea(bar);
+    HorzScrollBox1->setObjectName(QStringLiteral("HorzScrollBox1"));
+    HorzScrollBox1->setFrameShape(QFrame::NoFrame);
+    HorzScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HorzScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HorzScrollBox1->setWidgetResizable(false);
+    HorzScrollBox1->viewport()->installEventFilter(this);
+    auto *strip = new QWidget(HorzScrollBox1);
+    strip->setObjectName(QStringLiteral("AdvancedMenuStrip"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+    m_menuGroup = new QButtonGroup(this);
+    m_menuGroup->setObjectName(QStringLiteral("AdvancedMenuButtons"));
+    m_menuGroup->setExclusive(true);
+    const auto &sections = m_options.ClassList();
+    for (int tag = 0; tag < static_cast<int>(sections.size()); ++tag) {
+        const QString caption = sections[static_cast<std::size_t>(tag)]->OptionsClassName();
+        if (caption.isEmpty())
+            continue;
+        auto *button = new QToolButton(strip);
+        button->setObjectName(QStringLiteral("AdvancedMenuButton%1").arg(tag));
+        button->setText(caption);
+        button->setToolTip(QStringLiteral("マウスホイールで左右にスクロール"));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(kMenuButtonWidth, kMenuBarHeight);
+        button->setProperty("tag", tag);
+        button->installEventFilter(this);
+        QFont font = button->font();
+        font.setPixelSize(11);
+        button->setFont(font);
+        m_menuGroup->addButton(button, tag);
+        stripLayout->addWidget(button);
+        MenuButtons.push_back(button);
+        connect(button, &QToolButton::clicked, this, [this, tag] { MenuButtonClick(tag); });
+    }
+    strip->adjustSize();
+    HorzScrollBox1->setWidget(strip);
+
+    layout->addWidget(SpeedButton7);
+    layout->addWidget(HorzScrollBox1, 1);
+    layout->addWidget(SpeedButton8);
+}
+
+void TOptionsForm::BuildButtons(QWidget *bar)
+{
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addStretch(1);
+    auto button = [bar, layout](const char *name, const char *hint) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(18, 18));
+        b->setFixedSize(32, 28);
+        layout->addWidget(b);
+        return b;
+    };
+    SpeedButton3 = button("SpeedButton3", "適用");
+    SpeedButton4 = button("SpeedButton4", "取り消し");
+    SpeedButton5 = button("SpeedButton5", "デフォルト（初期化）");
+    SetImage(SpeedButton5, "Default_18");
+    connect(SpeedButton3, &QToolButton::clicked, this, &TOptionsForm::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TOptionsForm::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TOptionsForm::SpeedButton5Click);
+    SetButtonStates(false);
+}
+
+void TOptionsForm::SetPopupLayer(QWidget *layer)
+{
+    Q_UNUSED(layer);
+}
+
+bool TOptionsForm::HasPendingChanges() const
+{
+    return SpeedButton3->isEnabled();
+}
+
+void TOptionsForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+}
+
+bool TOptionsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The menu bar scrolls sideways with the wheel, over the bar and over its buttons.
+    if (event->type() == QEvent::Wheel
+        && (watched == HorzScrollBox1->viewport() || MenuButtons.end() != std::find(
+                MenuButtons.begin(), MenuButtons.end(), watched))) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int steps = delta.y() != 0 ? delta.y() : delta.x();
+        ScrollMenu(-steps / 120 * kMenuButtonWidth);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TOptionsForm::ScrollMenu(int dx)
+{
+    QScrollBar *bar = HorzScrollBox1->horizontalScrollBar();
+    bar->setValue(bar->value() + dx);
+}
+
+void TOptionsForm::MenuButtonClick(int tag)
+{
+    ShowSection(tag);
+}
+
+void TOptionsForm::ShowSection(int tag)
+{
+    const auto &sections = m_options.ClassList();
+    if (tag < 0 || tag >= static_cast<int>(sections.size()))
+        return;
+    m_currentItemList = sections[static_cast<std::size_t>(tag)];
+}
+
+void TOptionsForm::FreeControls() { }
+
+void TOptionsForm::CreateControls() { }
+
+void TOptionsForm::SectionChange(TOptionsItem &item)
+{
+    Q_UNUSED(item);
+    SetButtonStates(true);
+}
+
+void TOptionsForm::SpeedButton3Click()
+{
+    SetButtonStates(false);
+}
+
+void TOptionsForm::SpeedButton4Click()
+{
+    SetButtonStates(false);
+}
+
+void TOptionsForm::SpeedButton5Click()
+{
+    SetButtonStates(true);
+}
+
+void TOptionsForm::SetButtonStates(bool changed)
+{
+    SpeedButton3->setEnabled(changed);
+    SpeedButton4->setEnabled(changed);
+    SetImage(SpeedButton3, changed ? "Check_Blue_18" : "Check_Gray_18");
+    SetImage(SpeedButton4, changed ? "Cancel_18" : "Cancel_Gray_18");
+}
+
+void TOptionsForm::SetMenuEnabled(bool enabled)
+{
+    m_menuBar->setEnabled(enabled);
+}
+
+} // namespace tavrio
