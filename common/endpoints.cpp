@@ -15,12 +15,14 @@ struct TEndpointDefault {
     const char *address;
 };
 
-constexpr std::array<TEndpointDefault, 5> kDefaults{{
+constexpr std::array<TEndpointDefault, 7> kDefaults{{
     {"JmaQuake", "https://www.jma.go.jp/bosai/quake/data/"},
     {"JmaVolcano", "https://www.data.jma.go.jp/vois/data/"},
     {"JShis", "https://www.j-shis.bosai.go.jp"},
     {"ReleasePage", ""},
-    {"WebMapPage", ""},
+    {"MapTiles", "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
+    {"MapAddressSearch", "https://msearch.gsi.go.jp/address-search/AddressSearch"},
+    {"MapReverseGeocoder", "https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress"},
 }};
 
 std::mutex g_mutex;

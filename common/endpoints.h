@@ -14,7 +14,13 @@ namespace tavrio {
 //   JmaVolcano  JMA volcano data site root
 //   JShis       J-SHIS web API host
 //   ReleasePage the maker's release page (empty: no release check)
-//   WebMapPage  the web map page of the location settings (empty: the built-in page)
+//   MapTiles    the tiles of the location settings' map, "{z}", "{x}" and "{y}" standing
+//               for zoom, column and row (GSI's standard map)
+//   MapAddressSearch   the address search behind the map ("?q=<address>" is added; GSI)
+//   MapReverseGeocoder the reverse geocoder behind the map ("?lat=..&lon=.." is added;
+//               GSI, answering the municipality code and the rest of the address)
+// The map page itself is always the one shipped inside the program: a page from elsewhere
+// would hold the bridge into the program.
 QStringList EndpointKeys();
 // The address for a key (keys ignore case); empty for an unknown key. Any thread.
 QString Endpoint(const QString &key);
