@@ -1,6 +1,7 @@
 #include "volcano/gif_frame_encoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,25 @@ TGifStream GetGifStream(const QImage &bitmap)
             != GIF_OK)
             return {{}, QStringLiteral("GifQuantizeBuffer failed")};
         colorCount = 1 + *std::max_element(quantized.begin(), quantized.end());
+        // The quantiser works on 5 bits a channel and leaves its palette on multiples of
+        // 8; the mean of the pixels each entry stands for gives back the lost bits.
+        std::vector<uint64_t> sums(3 * static_cast<size_t>(colorCount), 0);
+        std::vector<uint64_t> counts(static_cast<size_t>(colorCount), 0);
+        for (size_t i = 0; i < opaque; ++i) {
+            const size_t entry = quantized[i];
+            sums[3 * entry] += red[i];
+            sums[3 * entry + 1] += green[i];
+            sums[3 * entry + 2] += blue[i];
+            ++counts[entry];
+        }
+        for (size_t entry = 0; entry < counts.size(); ++entry) {
+            const uint64_t n = counts[entry];
+            if (n == 0)
+                continue;
+            colors[entry].Red = static_cast<GifByteType>((sums[3 * entry] + n / 2) / n);
+            colors[entry].Green = static_cast<GifByteType>((sums[3 * entry + 1] + n / 2) / n);
+            colors[entry].Blue = static_cast<GifByteType>((sums[3 * entry + 2] + n / 2) / n);
+        }
     }
     const int transparent = hasTransparent ? colorCount : NO_TRANSPARENT_COLOR;
     const int mapSize = PowerOfTwoAtLeast(colorCount + (hasTransparent ? 1 : 0));
