@@ -30,13 +30,6 @@ void EnsureCurlGlobal()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t WriteBody(char *data, size_t size, size_t count, void *userData)
-{
-    auto *body = static_cast<QByteArray *>(userData);
-    body->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
-}
-
 } // namespace
 
 struct THttpClient::Handle {
@@ -51,6 +44,9 @@ struct THttpClient::Handle {
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     bool stalled = false;
+    QByteArray *body = nullptr; // the response being read
+    qint64 maxBody = 0; // 0: no limit
+    bool tooLarge = false;
 
     ~Handle()
     {
@@ -58,6 +54,18 @@ struct THttpClient::Handle {
             curl_easy_cleanup(curl);
         if (headers)
             curl_slist_free_all(headers);
+    }
+
+    static size_t WriteBody(char *data, size_t size, size_t count, void *userData)
+    {
+        auto *self = static_cast<Handle *>(userData);
+        const auto n = static_cast<qsizetype>(size * count);
+        if (self->maxBody > 0 && self->body->size() + n > self->maxBody) {
+            self->tooLarge = true;
+            return 0; // libcurl ends the transfer with a write error
+        }
+        self->body->append(data, n);
+        return size * count;
     }
 
     static int Progress(void *userData, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow)
@@ -105,7 +113,8 @@ THttpClient::THttpClient()
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for DNS
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Handle::WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, m_handle.get());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Handle::Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_handle.get());
@@ -151,6 +160,14 @@ void THttpClient::ApplySettings(const THttpSettings &settings)
     m_handle->timeOutMs = settings.TimeOut > 0 ? settings.TimeOut : 1 << 30;
 }
 
+void THttpClient::SetMaxBodySize(qint64 bytes)
+{
+    m_handle->maxBody = bytes > 0 ? bytes : 0;
+    if (m_handle->curl)
+        curl_easy_setopt(
+            m_handle->curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_handle->maxBody));
+}
+
 QStringList THttpClient::DecodedEncodings() const
 {
     QStringList list;
@@ -169,8 +186,11 @@ void THttpClient::Perform(THttpResponse &response)
     m_handle->lastDown = 0;
     m_handle->lastUp = 0;
     m_handle->stalled = false;
+    m_handle->tooLarge = false;
+    m_handle->body = &response.Body;
 
     const CURLcode rc = curl_easy_perform(curl);
+    m_handle->body = nullptr;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.StatusCode = static_cast<int>(status);
@@ -180,7 +200,9 @@ void THttpClient::Perform(THttpResponse &response)
         return;
     }
     response.Body.clear();
-    if (m_handle->stalled)
+    if (m_handle->tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        response.Error = QStringLiteral("body larger than %1 bytes").arg(m_handle->maxBody);
+    else if (m_handle->stalled)
         response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
     else
         response.Error = QString::fromUtf8(curl_easy_strerror(rc));
@@ -217,7 +239,6 @@ THttpResponse THttpClient::Get(const QString &url)
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
     Perform(response);
     return response;
 }
@@ -246,7 +267,6 @@ THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, all);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
     Perform(response);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);

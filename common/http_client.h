@@ -56,6 +56,9 @@ public:
 
     // While set, a transfer in progress ends at once with an error.
     void SetAbortFlag(const std::atomic<bool> *abort) { m_abort = abort; }
+    // Largest body accepted, in bytes (0: no limit). A longer body, or a longer announced
+    // length, ends the transfer as a network failure before more than that is kept.
+    void SetMaxBodySize(qint64 bytes);
 
     THttpResponse Get(const QString &url);
     // POSTs `body` with its content type and extra header lines ("Name", "value"), sent

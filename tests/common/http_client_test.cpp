@@ -78,6 +78,18 @@ protected:
                 text += std::string(name) + "=" + req.get_header_value(name) + "\n";
             res.set_content(text, "text/plain");
         });
+        s.Get("/chunked-large", [](const httplib::Request &, httplib::Response &res) {
+            // No length announced: the cap has to act on the body as it arrives.
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 64 * 1024) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string block(4096, 'x');
+                    return sink.write(block.data(), block.size());
+                });
+        });
         s.Get("/set-cookie", [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Set-Cookie", "session=abc123; Path=/");
             res.set_content("set", "text/plain");
@@ -249,6 +261,35 @@ TEST_F(HttpClientTest, FailureKindTellsWhyATransferFailed)
         EXPECT_EQ(response.Error.isEmpty(), c.failure == THttpFailure::None) << c.name;
     }
     ::close(closedFd);
+}
+
+TEST_F(HttpClientTest, BodyLargerThanTheCapIsRefused)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        qint64 cap;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"announced length within the cap", "/text", 1000, true},
+        {"announced length above the cap", "/text", 10, false},
+        {"unannounced body within the cap", "/chunked-large", 64 * 1024, true},
+        {"unannounced body above the cap", "/chunked-large", 10000, false},
+        {"no cap", "/chunked-large", 0, true},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        client->SetMaxBodySize(c.cap);
+        const THttpResponse response = client->Get(Url(c.path));
+        EXPECT_EQ(response.Completed, c.completed) << c.name;
+        if (c.completed)
+            continue;
+        EXPECT_TRUE(response.Body.isEmpty()) << c.name;
+        EXPECT_EQ(response.Failure, THttpFailure::Network) << c.name;
+        EXPECT_TRUE(response.Error.contains(QStringLiteral("larger than %1 bytes").arg(c.cap)))
+            << c.name << ": " << response.Error.toStdString();
+    }
 }
 
 TEST_F(HttpClientTest, TruncatedBodyIsAFailure)
