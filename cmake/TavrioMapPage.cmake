@@ -23,7 +23,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY "${work}")
   execute_process(
     COMMAND "${NPM}" pack "${spec}" --pack-destination "${work}" --ignore-scripts
-            --prefer-offline --fetch-retries=1 --silent
+            --prefer-offline --fetch-retries=1 --loglevel=error
     WORKING_DIRECTORY "${work}"
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
