@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "common/autostart.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "tavrio_version.h"
@@ -37,9 +38,20 @@ bool FolderIsWritable(const QString &folder)
 
 } // namespace
 
+bool IsInstalledProgramFolder(const QString &exeFolder)
+{
+    // <prefix>/bin beside <prefix>/share/applications/<desktop entry>: put there by an
+    // install or the package, where bin/ is shared by every program and user.
+    const QDir bin(exeFolder);
+    if (bin.dirName() != QStringLiteral("bin"))
+        return false;
+    return QFileInfo::exists(bin.absoluteFilePath(
+        QStringLiteral("../share/applications/") + DesktopEntryName()));
+}
+
 QString ChooseAppFolder(const QString &exeFolder, const QString &userDataFolder)
 {
-    if (FolderIsWritable(exeFolder))
+    if (!IsInstalledProgramFolder(exeFolder) && FolderIsWritable(exeFolder))
         return QDir::cleanPath(exeFolder);
     QDir().mkpath(userDataFolder);
     return QDir::cleanPath(userDataFolder);

@@ -11,8 +11,11 @@ QString GetAppName();
 // AppFolder := the executable's folder when it is writable (portable use), else the
 // per-user application data folder, created when missing. Also sets PicturesFolder.
 void InitFolder();
-// Pure rule behind InitFolder, for tests: the folder to use given the executable's.
+// Pure rule behind InitFolder, for tests: the folder to use given the executable's. An
+// installed program (IsInstalledProgramFolder) always uses the per-user folder, even
+// where it could write into bin/ (as root).
 QString ChooseAppFolder(const QString &exeFolder, const QString &userDataFolder);
+bool IsInstalledProgramFolder(const QString &exeFolder);
 // Opens a file or web address with the system's default handler; returns at once.
 void ExecuteFile(const QString &pathOrUrl);
 // The dotted version text of the build in `text`; the result is its last number when

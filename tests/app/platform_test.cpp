@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/platform.h"
+#include "common/autostart.h"
 #include "common/globals.h"
 #include "test_support.h"
 
@@ -72,6 +73,21 @@ TEST(Platform, AppFolderFallsBackToTheUserDataFolder)
     // A program folder that does not exist or cannot be written to.
     EXPECT_EQ(ChooseAppFolder(root.filePath(QStringLiteral("missing")), data), data);
     EXPECT_TRUE(QDir(data).exists());
+}
+
+TEST(Platform, AnInstalledProgramUsesTheUserDataFolderEvenWhereBinIsWritable)
+{
+    QTemporaryDir prefix, data;
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+    // A writable bin/ without the desktop entry beside it is a portable folder.
+    EXPECT_EQ(ChooseAppFolder(bin, data.path()), QDir::cleanPath(bin));
+    QFile entry(prefix.filePath(QStringLiteral("share/applications/")) + DesktopEntryName());
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+    EXPECT_TRUE(IsInstalledProgramFolder(bin));
+    EXPECT_EQ(ChooseAppFolder(bin, data.path()), QDir::cleanPath(data.path()));
 }
 
 TEST(Platform, ScreenQueriesAnswerNeutrallyBeforeTheWindowIsShown)
