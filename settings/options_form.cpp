@@ -1,6 +1,7 @@
 #include "settings/options_form.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -10,9 +11,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "common/globals.h"
 #include "common/image_lists.h"
 #include "common/page_bar_widget.h"
+#include "settings/color_picker_widget.h"
+#include "settings/last_applied_options.h"
+#include "settings/option_row_widget.h"
 #include "settings/options.h"
+#include "settings/options_error_log.h"
 
 namespace tavrio {
 
@@ -34,6 +40,11 @@ void SetImage(QToolButton *button, const char *name)
 {
     button->setIcon(SmallIcon(name));
     button->setProperty("imageName", QString::fromUtf8(name));
+}
+
+void AddOptionsFormError(const QString &place, const std::exception &error)
+{
+    WriteOptionsError(place, QString::fromLocal8Bit(error.what()));
 }
 
 } // namespace
@@ -76,9 +87,17 @@ TOptionsForm::TOptionsForm(TOptions &options, QWidget *parent)
     buttonBar->setObjectName(QStringLiteral("AdvancedButtonBar"));
     BuildButtons(buttonBar);
     layout->addWidget(buttonBar);
+
+    m_colorDialog = new TColorDialogForm(this);
+    m_colorDialogGuard = m_colorDialog;
 }
 
-TOptionsForm::~TOptionsForm() = default;
+TOptionsForm::~TOptionsForm()
+{
+    // The picker lives on the pop-up layer (or the window) once it was shown there.
+    if (m_colorDialogGuard && !isAncestorOf(m_colorDialogGuard))
+        delete m_colorDialogGuard.data();
+}
 
 void TOptionsForm::BuildMenu(QWidget *bar)
 {
@@ -173,7 +192,7 @@ void TOptionsForm::BuildButtons(QWidget *bar)
 
 void TOptionsForm::SetPopupLayer(QWidget *layer)
 {
-    Q_UNUSED(layer);
+    m_colorDialog->SetPopupLayer(layer);
 }
 
 bool TOptionsForm::HasPendingChanges() const
@@ -181,17 +200,22 @@ bool TOptionsForm::HasPendingChanges() const
     return SpeedButton3->isEnabled();
 }
 
+// Back on the page: rows the user has not changed show the values as they are now, so a
+// value another page set is never written back from a stale row.
 void TOptionsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    for (TOptionRowWidget *row : m_rows)
+        if (!row->Touched())
+            row->SetValueToControl();
 }
 
 bool TOptionsForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The menu bar scrolls sideways with the wheel, over the bar and over its buttons.
     if (event->type() == QEvent::Wheel
-        && (watched == HorzScrollBox1->viewport() || MenuButtons.end() != std::find(
-                MenuButtons.begin(), MenuButtons.end(), watched))) {
+        && (watched == HorzScrollBox1->viewport()
+            || MenuButtons.end() != std::find(MenuButtons.begin(), MenuButtons.end(), watched))) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->angleDelta();
         const int steps = delta.y() != 0 ? delta.y() : delta.x();
@@ -209,7 +233,23 @@ void TOptionsForm::ScrollMenu(int dx)
 
 void TOptionsForm::MenuButtonClick(int tag)
 {
-    ShowSection(tag);
+    if (PageLocked.load()) {
+        // The pressed button stays the one of the section shown.
+        for (QToolButton *button : MenuButtons)
+            button->setChecked(m_currentItemList
+                && m_options.ClassList()[static_cast<std::size_t>(button->property("tag").toInt())]
+                    == m_currentItemList);
+        return;
+    }
+    if (BusyStart)
+        BusyStart();
+    try {
+        ShowSection(tag);
+    } catch (const std::exception &error) {
+        AddOptionsFormError(QStringLiteral("TOptions.MenuButtonClick"), error);
+    }
+    if (BusyEnd)
+        BusyEnd();
 }
 
 void TOptionsForm::ShowSection(int tag)
@@ -217,32 +257,104 @@ void TOptionsForm::ShowSection(int tag)
     const auto &sections = m_options.ClassList();
     if (tag < 0 || tag >= static_cast<int>(sections.size()))
         return;
+    FreeControls();
     m_currentItemList = sections[static_cast<std::size_t>(tag)];
+    for (QToolButton *button : MenuButtons)
+        button->setChecked(button->property("tag").toInt() == tag);
+    CreateControls();
+    // A new section starts with nothing pending.
+    SetButtonStates(false);
+    VertScrollBox1->verticalScrollBar()->setValue(0);
+    VertScrollBox1->horizontalScrollBar()->setValue(0);
 }
 
-void TOptionsForm::FreeControls() { }
-
-void TOptionsForm::CreateControls() { }
-
-void TOptionsForm::SectionChange(TOptionsItem &item)
+void TOptionsForm::FreeControls()
 {
-    Q_UNUSED(item);
-    SetButtonStates(true);
+    try {
+        for (TOptionRowWidget *row : m_rows)
+            delete row;
+        m_rows.clear();
+    } catch (const std::exception &error) {
+        AddOptionsFormError(QStringLiteral("TOptionsItemList.FreeControls"), error);
+    }
 }
 
+void TOptionsForm::CreateControls()
+{
+    if (!m_currentItemList)
+        return;
+    try {
+        m_rowsBase->setUpdatesEnabled(false);
+        for (int index = 0; index < m_currentItemList->Count(); ++index) {
+            auto *row
+                = new TOptionRowWidget(m_currentItemList->Item(index), m_colorDialog, m_rowsBase);
+            // Above the stretch that keeps the rows at the top.
+            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+            // At once, not at the layout's next turn: the rows take the focus and the
+            // keyboard as soon as they are there.
+            row->show();
+            connect(row, &TOptionRowWidget::changed, this, &TOptionsForm::SectionChange);
+            m_rows.push_back(row);
+        }
+    } catch (const std::exception &error) {
+        AddOptionsFormError(QStringLiteral("TOptionsItemList.CreateControls"), error);
+    }
+    m_rowsBase->setUpdatesEnabled(true);
+}
+
+void TOptionsForm::SectionChange(TOptionsItem &)
+{
+    SetButtonStates(true);
+    // The section cannot be left with changes that were neither applied nor cancelled;
+    // the window's other pages stay reachable.
+    SetMenuEnabled(false);
+    PageLocked = false;
+}
+
+// Apply: the shown section's controls into its values, the section into the file, and
+// its name for the monitor's next tick.
 void TOptionsForm::SpeedButton3Click()
 {
+    if (!m_currentItemList || !SpeedButton3->isEnabled())
+        return;
+    LastAppliedOptions = m_currentItemList->SectionName();
+    try {
+        for (TOptionRowWidget *row : m_rows)
+            row->SetControlToValue();
+    } catch (const std::exception &error) {
+        AddOptionsFormError(QStringLiteral("TOptionsItemList.SetControlToValue"), error);
+    }
     SetButtonStates(false);
+    SetMenuEnabled(true);
+    PageLocked = false;
+    m_currentItemList->WriteIni();
+    m_options.SaveIni();
+    for (TOptionRowWidget *row : m_rows)
+        row->RefreshCaption();
 }
 
+// Cancel: the stored values back into the controls.
 void TOptionsForm::SpeedButton4Click()
 {
+    if (!m_currentItemList || !SpeedButton4->isEnabled())
+        return;
+    for (TOptionRowWidget *row : m_rows)
+        row->SetValueToControl();
     SetButtonStates(false);
+    SetMenuEnabled(true);
+    PageLocked = false;
 }
 
+// Default: the defaults into the controls; the values change only with Apply.
 void TOptionsForm::SpeedButton5Click()
 {
+    if (!m_currentItemList)
+        return;
+    for (TOptionRowWidget *row : m_rows)
+        row->SetDefaultValueToControl();
     SetButtonStates(true);
+    SetMenuEnabled(true);
+    PageLocked = false;
 }
 
 void TOptionsForm::SetButtonStates(bool changed)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -50,6 +51,9 @@ public:
     // True while the shown section holds changes that were neither applied nor cancelled
     // (Apply is enabled).
     bool HasPendingChanges() const;
+    // Shows section `tag` (its position in the options' class list), as its menu button
+    // does without the lock and busy checks.
+    void ShowSection(int tag);
     TColorDialogForm &ColorDialog() { return *m_colorDialog; }
 
     // The page bar's back button (tag 2); the window connects it.
@@ -73,7 +77,6 @@ private:
     void BuildMenu(QWidget *bar);
     void BuildButtons(QWidget *bar);
     void MenuButtonClick(int tag);
-    void ShowSection(int tag);
     void FreeControls();
     void CreateControls();
     void SectionChange(TOptionsItem &item);
@@ -92,7 +95,8 @@ private:
     QWidget *m_menuBar = nullptr;
     QButtonGroup *m_menuGroup = nullptr;
     TColorDialogForm *m_colorDialog = nullptr;
-    bool m_building = false;
+    // Tells whether the picker still exists: it moves onto the pop-up layer, which may go first.
+    QPointer<QWidget> m_colorDialogGuard;
 };
 
 } // namespace tavrio
