@@ -75,8 +75,9 @@ constexpr const char *kNotificationItems[] = {
     "%Time%,タイトル,メッセージに付けるタイトルを指定します,",
     "Notification,Body,itString,M%Magnitude% %Epicenter% %Depth%,本文,メッセージ本文を指定します,",
     "Notification,Priority,itStrList,1,優先度,配信優先度を指定します,normal\\nhigh",
+    // 0 to four weeks in seconds, the longest time the push service keeps a message.
     "Notification,TimeToLive,itInteger,0,最大生存期間,メッセージ最大生存期間（time_to_"
-    "live）を指定します,",
+    "live）を指定します,0\\n2419200\\n60",
     "Notification,Sound,itStrList,0,通知音,通知音（Sound）を指定します,default\\nnotification."
     "mp3\\nnotification2.mp3",
     "Notification,Badge,itStrList,0,通知バッジ,通知バッジ（Badge）を指定します,なし\\n小\\n大",
