@@ -245,6 +245,56 @@ void TIniFile::Clear()
     m_sections.clear();
 }
 
+void TIniFile::CopyFrom(const TIniFile &other)
+{
+    if (&other == this)
+        return;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    m_sections = other.m_sections;
+}
+
+bool TIniFile::SameContent(const TIniFile &other) const
+{
+    if (&other == this)
+        return true;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    if (m_sections.size() != other.m_sections.size())
+        return false;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        const Section &a = m_sections[i];
+        const Section &b = other.m_sections[i];
+        if (a.name != b.name || a.entries.size() != b.entries.size())
+            return false;
+        for (size_t j = 0; j < a.entries.size(); ++j) {
+            if (a.entries[j].key != b.entries[j].key || a.entries[j].value != b.entries[j].value)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TIniFile::TakeChangesFrom(const TIniFile &ours, const TIniFile &base)
+{
+    // Read both sides first: each call below takes this ini's own lock.
+    const QStringList ourSections = ours.Sections();
+    for (const QString &section : ourSections) {
+        for (const auto &[key, value] : ours.SectionValues(section)) {
+            if (!base.ValueExists(section, key) || base.ReadString(section, key, {}) != value)
+                WriteString(section, key, value);
+        }
+    }
+    for (const QString &section : base.Sections()) {
+        const bool sectionKept = ours.SectionExists(section);
+        for (const auto &entry : base.SectionValues(section)) {
+            if (!sectionKept || !ours.ValueExists(section, entry.first))
+                DeleteKey(section, entry.first);
+        }
+        // A section of ours that went empty goes; one the file filled by hand stays.
+        if (!sectionKept && SectionValues(section).isEmpty())
+            EraseSection(section);
+    }
+}
+
 QStringList TIniFile::Sections() const
 {
     std::lock_guard lock(m_mutex);

@@ -50,6 +50,16 @@ public:
     void EraseSection(const QString &section);
     void Clear();
 
+    // Becomes a copy of `other` (the state of the file as last saved, say).
+    void CopyFrom(const TIniFile &other);
+    // Whether both hold the same sections, keys and values in the same order.
+    bool SameContent(const TIniFile &other) const;
+    // Takes over what `ours` changed since `base`: every key whose value in `ours` differs
+    // from base's (or that base lacks) is written here, every key base has and `ours` no
+    // longer has is deleted here; everything else stays as this ini holds it. Loaded from
+    // the file, this keeps what was edited in the file by hand meanwhile.
+    void TakeChangesFrom(const TIniFile &ours, const TIniFile &base);
+
     QStringList Sections() const;
     // The section's keys and values in file order; empty when the section is absent.
     QList<QPair<QString, QString>> SectionValues(const QString &section) const;

@@ -38,6 +38,7 @@ template <typename Section> Section *TOptions::Create(std::unique_ptr<Section> &
 TOptions::TOptions(QString iniFilePath)
     : m_iniFilePath(std::move(iniFilePath))
     , m_ini(std::make_unique<TIniFile>())
+    , m_savedIni(std::make_unique<TIniFile>())
 {
     try {
         const TIniFile::LoadResult loaded = m_ini->LoadFromFile(m_iniFilePath);
@@ -49,6 +50,7 @@ TOptions::TOptions(QString iniFilePath)
             AddErrorLog(QStringLiteral("TOptions.Create"),
                 QStringLiteral("Tavrio.ini: %1 damaged line(s) skipped").arg(loaded.damagedLines));
         }
+        m_savedIni->CopyFrom(*m_ini);
         Create(m_nonUI);
         Create(m_location);
         Create(m_notification);
@@ -96,14 +98,40 @@ TOptions::~TOptions()
 bool TOptions::SaveIni(const QString &location)
 {
     try {
-        const QString error = m_ini->SaveToFile(m_iniFilePath);
-        if (error.isEmpty())
+        // The file may have been edited while the program ran: read it again and write
+        // back only what changed here, so a hand edit is not silently undone.
+        TIniFile onDisk;
+        const TIniFile::LoadResult loaded = onDisk.LoadFromFile(m_iniFilePath);
+        if (!loaded.fileFound || !loaded.error.isEmpty())
+            return SaveWhole(location);
+        if (m_ini->SameContent(*m_savedIni))
             return true;
-        AddErrorLog(location, m_iniFilePath + QStringLiteral(": ") + error);
+        onDisk.TakeChangesFrom(*m_ini, *m_savedIni);
+        return Saved(location, onDisk.SaveToFile(m_iniFilePath));
     } catch (const std::exception &error) {
         AddErrorLog(location, ErrorText(error));
     }
     return false;
+}
+
+bool TOptions::SaveWhole(const QString &location)
+{
+    try {
+        return Saved(location, m_ini->SaveToFile(m_iniFilePath));
+    } catch (const std::exception &error) {
+        AddErrorLog(location, ErrorText(error));
+    }
+    return false;
+}
+
+bool TOptions::Saved(const QString &location, const QString &error)
+{
+    if (!error.isEmpty()) {
+        AddErrorLog(location, m_iniFilePath + QStringLiteral(": ") + error);
+        return false;
+    }
+    m_savedIni->CopyFrom(*m_ini);
+    return true;
 }
 
 void TOptions::WriteAll()
@@ -127,7 +155,7 @@ void TOptions::ClearAll()
     } catch (const std::exception &error) {
         AddErrorLog(QStringLiteral("TOptions.ClearAll"), ErrorText(error));
     }
-    SaveIni(QStringLiteral("TOptions.ClearAll"));
+    SaveWhole(QStringLiteral("TOptions.ClearAll"));
 }
 
 void TOptions::CleanAll()
@@ -139,7 +167,7 @@ void TOptions::CleanAll()
     } catch (const std::exception &error) {
         AddErrorLog(QStringLiteral("TOptions.CeanAll"), ErrorText(error));
     }
-    SaveIni(QStringLiteral("TOptions.CeanAll"));
+    SaveWhole(QStringLiteral("TOptions.CeanAll"));
 }
 
 QString TOptions::IniValue(

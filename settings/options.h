@@ -39,8 +39,12 @@ public:
     // The file is rewritten with exactly the current values of all items; keys that no
     // item owns are dropped.
     void CleanAll();
-    // The in-memory ini to the file (after a section's WriteIni). Returns false and logs
-    // when the file could not be written; the previous file is then left whole.
+    // The in-memory ini to the file (after a section's WriteIni). Only what changed in
+    // memory since the last load or save is written: the file is read again first, and
+    // whatever was edited in it by hand meanwhile (keys, sections) stays unless the
+    // program changed the same key. Nothing is written when nothing changed and the file
+    // exists. Returns false and logs when the file could not be written; the previous
+    // file is then left whole.
     bool SaveIni(const QString &location = QStringLiteral("TOptions.SaveIni"));
 
     // Raw access to ini sections that no item owns, such as [Endpoints]. Any thread.
@@ -68,9 +72,15 @@ public:
 
 private:
     template <typename Section> Section *Create(std::unique_ptr<Section> &slot);
+    // The in-memory ini as the whole file, whatever the file holds now.
+    bool SaveWhole(const QString &location);
+    bool Saved(const QString &location, const QString &error);
 
     QString m_iniFilePath;
     std::unique_ptr<TIniFile> m_ini;
+    // The in-memory ini as it was last loaded from or saved to the file: what differs
+    // from it is what the program changed. UI thread.
+    std::unique_ptr<TIniFile> m_savedIni;
     std::unique_ptr<TOptionsNonUI> m_nonUI;
     std::unique_ptr<TOptionsLocation> m_location;
     std::unique_ptr<TOptionsNotification> m_notification;

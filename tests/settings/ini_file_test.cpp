@@ -137,6 +137,33 @@ TEST(IniFileTest, DeleteAndEraseForgetNamesInAnyCase)
 
 class IniFileSaveTest : public SettingsFolderTest { };
 
+// What the program changed since the file was last saved goes over the file as it is now:
+// changed and new keys are written, keys the program dropped go, and everything else,
+// hand edits included, stays where the file has it.
+TEST(IniFileTest, TakesOverOnlyWhatChangedSinceTheBase)
+{
+    TIniFile base;
+    base.LoadFromBytes("[A]\nx=1\ny=2\ngone=3\n[B]\nz=4\n[Dropped]\nk=1\n");
+    TIniFile ours;
+    ours.CopyFrom(base);
+    EXPECT_TRUE(ours.SameContent(base));
+    ours.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("10"));
+    ours.DeleteKey(QStringLiteral("A"), QStringLiteral("gone"));
+    ours.WriteString(QStringLiteral("A"), QStringLiteral("new"), QStringLiteral("n"));
+    ours.WriteString(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("5"));
+    ours.EraseSection(QStringLiteral("Dropped"));
+    EXPECT_FALSE(ours.SameContent(base));
+
+    TIniFile disk; // edited by hand meanwhile: other case, values, a key and a section
+    disk.LoadFromBytes("[a]\nx=hand\ny=hand\ngone=3\nmine=1\n[Own]\no=1\n[B]\nz=4\n"
+                       "[Dropped]\nk=1\n");
+    disk.TakeChangesFrom(ours, base);
+    EXPECT_EQ(disk.ToBytes(),
+        kBom
+            + QByteArray("[a]\r\nx=10\r\ny=hand\r\nmine=1\r\nnew=n\r\n\r\n[Own]\r\no=1\r\n"
+                         "\r\n[B]\r\nz=4\r\n\r\n[C]\r\nc=5\r\n\r\n"));
+}
+
 TEST_F(IniFileSaveTest, MissingFileIsAnEmptyIniNotAnError)
 {
     TIniFile ini;

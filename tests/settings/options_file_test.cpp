@@ -158,5 +158,79 @@ TEST_F(OptionsFileTest, ServerKeyIsSecretKeptOwnerOnlyAndNeverLogged)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The file edited by hand while the program runs: an Apply and the close write only what
+// the program changed, so the user's edits stay, down to a section of their own.
+TEST_F(OptionsFileTest, HandEditsMadeWhileRunningSurviveApplyAndClose)
+{
+    WriteIni(QStringLiteral("[Endpoints]\nJmaList=http://127.0.0.1:1/a\n"
+                            "[KyoshinBasic]\nSpotSize=3\nNoBlueSpot=2\n[EEW]\nAddToLog=0\n"));
+    TOptions options(IniPath());
+    options.WriteAll(); // a first save writes every value, as the first close would
+
+    // The user edits the file in an editor: a value in a section the program is about to
+    // apply, one in another section, an endpoint and a section of their own.
+    QString edited = QString::fromUtf8(test::ReadFile(IniPath()));
+    edited.replace(QStringLiteral("NoBlueSpot=2"), QStringLiteral("NoBlueSpot=7"));
+    edited.replace(QStringLiteral("AddToLog=0"), QStringLiteral("AddToLog=1"));
+    edited.replace(QStringLiteral("JmaList=http://127.0.0.1:1/a"),
+        QStringLiteral("JmaList=http://127.0.0.1:1/b\r\nJmaDetails=http://127.0.0.1:1/d"));
+    edited += QStringLiteral("[MyNotes]\r\nRemember=the spot size\r\n");
+    WriteIni(edited);
+
+    // Apply of the KyoshinBasic page: its WriteIni, then the file.
+    options.KyoshinBasic().SetSpotSize(5);
+    options.KyoshinBasic().WriteIni();
+    ASSERT_TRUE(options.SaveIni());
+    TIniFile file;
+    file.LoadFromFile(IniPath());
+    auto value = [&file](const char *section, const char *key) {
+        return file.ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("-"));
+    };
+    EXPECT_EQ(value("KyoshinBasic", "SpotSize"), QStringLiteral("5"));
+    EXPECT_EQ(value("KyoshinBasic", "NoBlueSpot"), QStringLiteral("7"));
+    EXPECT_EQ(value("EEW", "AddToLog"), QStringLiteral("1"));
+    EXPECT_EQ(value("Endpoints", "JmaList"), QStringLiteral("http://127.0.0.1:1/b"));
+    EXPECT_EQ(value("Endpoints", "JmaDetails"), QStringLiteral("http://127.0.0.1:1/d"));
+    EXPECT_EQ(value("MyNotes", "Remember"), QStringLiteral("the spot size"));
+
+    // Edited again, then the close: the program's own change of the same key wins, the
+    // rest of the hand edits stay.
+    edited = QString::fromUtf8(test::ReadFile(IniPath()));
+    edited.replace(QStringLiteral("MainFormLeft=100"), QStringLiteral("MainFormLeft=1"));
+    edited.replace(QStringLiteral("MainFormTop=100"), QStringLiteral("MainFormTop=2"));
+    WriteIni(edited);
+    options.NonUI().SetMainFormLeft(640);
+    options.WriteAll();
+    file.LoadFromFile(IniPath());
+    EXPECT_EQ(value("NonUI", "MainFormLeft"), QStringLiteral("640"));
+    EXPECT_EQ(value("NonUI", "MainFormTop"), QStringLiteral("2"));
+    EXPECT_EQ(value("KyoshinBasic", "NoBlueSpot"), QStringLiteral("7"));
+    EXPECT_EQ(value("MyNotes", "Remember"), QStringLiteral("the spot size"));
+    EXPECT_TRUE(MainErrorLog().isEmpty()) << MainErrorLog().toStdString();
+}
+
+// Nothing changed in the program: the close leaves the file as the user wrote it, comments
+// and line ends included. A file removed while the program ran comes back whole.
+TEST_F(OptionsFileTest, AnUnchangedFileIsLeftAloneAndARemovedOneIsWrittenWhole)
+{
+    {
+        TOptions options(IniPath());
+        options.WriteAll();
+        const QByteArray handWritten = test::ReadFile(IniPath()).replace("\r\n", "\n")
+            + "; a note of the user's\n";
+        test::WriteFile(IniPath(), handWritten);
+        options.WriteAll();
+        EXPECT_EQ(test::ReadFile(IniPath()), handWritten);
+
+        QFile::remove(IniPath());
+        options.WriteAll();
+    }
+    TIniFile file;
+    file.LoadFromFile(IniPath());
+    EXPECT_EQ(file.ReadString(QStringLiteral("NetAccess"), QStringLiteral("NTPServerURL"), {}),
+        QStringLiteral("ntp.nict.jp"));
+    EXPECT_EQ(file.Sections().size(), 14);
+}
+
 } // namespace
 } // namespace tavrio
