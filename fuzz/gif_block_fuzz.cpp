@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (a.Width != b.Width || a.Height != b.Height || a.Left != b.Left || a.Top != b.Top
         || a.LzwMinCodeSize != b.LzwMinCodeSize || a.SubBlocks != b.SubBlocks
         || (a.Packed & 0x80) != (b.Packed & 0x80)
-        || ((a.Packed & 0x80) && a.LocalColorTable.left(b.LocalColorTable.size()) != b.LocalColorTable)
+        || ((a.Packed & 0x80)
+            && a.LocalColorTable.left(b.LocalColorTable.size()) != b.LocalColorTable)
         || gif.Frame.Control.Delay != again.Frame.Control.Delay
         || gif.Frame.Control.Packed != again.Frame.Control.Packed
         || gif.Header.Width != again.Header.Width || gif.Header.Height != again.Header.Height

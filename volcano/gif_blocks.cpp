@@ -230,8 +230,8 @@ TDecodedGif DecodeGif(const QByteArray &data)
             return result;
         }
         if (unknownBytes >= kMaxUnknownBytes) {
-            result.Refusal = QStringLiteral("too many unknown bytes at offset %1")
-                                 .arg(reader.Position());
+            result.Refusal
+                = QStringLiteral("too many unknown bytes at offset %1").arg(reader.Position());
             return result;
         }
     }

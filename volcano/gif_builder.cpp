@@ -28,12 +28,12 @@ bool TAnimatedGif::AddImage(const QImage &Bitmap, int FrameDisplayTime)
         // The first frame fixes the logical screen; a larger picture would reach past it.
         QImage frame = Bitmap;
         if (m_header && (frame.width() > m_header->Width || frame.height() > m_header->Height))
-            frame = frame.scaled(m_header->Width, m_header->Height, Qt::IgnoreAspectRatio,
-                Qt::SmoothTransformation);
+            frame = frame.scaled(
+                m_header->Width, m_header->Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         frame = frame.convertToFormat(QImage::Format_ARGB32);
 
-        const QImage source = m_optimize && !m_frames.empty() ? DoOptimize(frame, m_lastBitmap)
-                                                               : frame;
+        const QImage source
+            = m_optimize && !m_frames.empty() ? DoOptimize(frame, m_lastBitmap) : frame;
         const TGifStream stream = GetGifStream(source);
         if (!stream.Ok()) {
             AddErrorLog(QStringLiteral("(TAnimatedGif)GetGifStream"), stream.Error);
@@ -110,8 +110,8 @@ QString TAnimatedGif::SaveToFile(const QString &Filename) const
     if (error.isEmpty())
         return {};
     file.cancelWriting();
-    const QString message = QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(Filename), error);
+    const QString message
+        = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(Filename), error);
     AddErrorLog(QStringLiteral("TAnimatedGif.WriteData"), message);
     return message;
 }

@@ -32,9 +32,8 @@ int PowerOfTwoAtLeast(int count)
 QString GifError(const char *step, int code)
 {
     const char *text = GifErrorString(code);
-    return QStringLiteral("%1: %2")
-        .arg(QString::fromLatin1(step),
-            text ? QString::fromUtf8(text) : QStringLiteral("giflib error %1").arg(code));
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(step),
+        text ? QString::fromUtf8(text) : QStringLiteral("giflib error %1").arg(code));
 }
 
 // Writes the indexed picture as a one-picture GIF89a. `palette` holds `mapSize` entries
@@ -57,8 +56,7 @@ TGifStream WriteIndexed(int width, int height, std::vector<GifByteType> &indexes
         gif = nullptr;
     };
 
-    ColorMapObject *map
-        = GifMakeMapObject(static_cast<int>(palette.size()), palette.data());
+    ColorMapObject *map = GifMakeMapObject(static_cast<int>(palette.size()), palette.data());
     if (!map) {
         result.Error = QStringLiteral("GifMakeMapObject: out of memory");
         close(result);
@@ -66,8 +64,7 @@ TGifStream WriteIndexed(int width, int height, std::vector<GifByteType> &indexes
     }
     EGifSetGifVersion(gif, true);
     const int colorResolution = 8;
-    const bool screenOk
-        = EGifPutScreenDesc(gif, width, height, colorResolution, 0, map) == GIF_OK;
+    const bool screenOk = EGifPutScreenDesc(gif, width, height, colorResolution, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     if (!screenOk) {
         result.Error = GifError("EGifPutScreenDesc", gif->Error);
@@ -147,8 +144,8 @@ TGifStream GetGifStream(const QImage &bitmap)
     int colorCount = 0;
     if (opaque > 0) {
         int wanted = hasTransparent ? 255 : 256;
-        if (GifQuantizeBuffer(static_cast<unsigned>(opaque), 1, &wanted, red.data(),
-                green.data(), blue.data(), quantized.data(), colors.data())
+        if (GifQuantizeBuffer(static_cast<unsigned>(opaque), 1, &wanted, red.data(), green.data(),
+                blue.data(), quantized.data(), colors.data())
             != GIF_OK)
             return {{}, QStringLiteral("GifQuantizeBuffer failed")};
         colorCount = 1 + *std::max_element(quantized.begin(), quantized.end());

@@ -22,8 +22,7 @@ QByteArray Bytes(std::initializer_list<int> values)
 // transparent index 1, one image of LZW code size 2.
 QByteArray TinyGif()
 {
-    return QByteArray("GIF89a")
-        + Bytes({2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255})
+    return QByteArray("GIF89a") + Bytes({2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255})
         + Bytes({0x21, 0xF9, 4, 0x09, 10, 0, 1, 0})
         + Bytes({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B});
 }
@@ -158,8 +157,7 @@ TEST(GifBlocks, BrokenFilesAreRefused)
         EXPECT_FALSE(decoded.Ok()) << c.Name;
     }
     // Eight stray bytes are tolerated.
-    EXPECT_TRUE(
-        DecodeGif(good.left(13 + 6) + QByteArray(8, '\x07') + good.mid(13 + 6)).Ok());
+    EXPECT_TRUE(DecodeGif(good.left(13 + 6) + QByteArray(8, '\x07') + good.mid(13 + 6)).Ok());
 }
 
 } // namespace

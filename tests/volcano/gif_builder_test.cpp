@@ -74,8 +74,7 @@ std::vector<TGifCase> GifCases()
         {QStringLiteral("by Tavrio"), 99, true}, {300, 100, 2000}, 99, {false, false, false},
         {a, b, c}});
     cases.push_back({"LoopOffLeavesTheBlockOut", {{a, 300}, {b, 300}, {c, 2000}},
-        {QString(), 0, true}, {300, 300, 2000}, std::nullopt, {false, false, false},
-        {a, b, c}});
+        {QString(), 0, true}, {300, 300, 2000}, std::nullopt, {false, false, false}, {a, b, c}});
     cases.push_back({"IdenticalFramesBecomeTransparent", {{a, 300}, {a, 300}, {a, 2000}},
         {QStringLiteral("by Tavrio"), 99, true}, {300, 300, 2000}, 99, {false, true, true},
         {a, a, a}});
@@ -84,8 +83,8 @@ std::vector<TGifCase> GifCases()
     cases.push_back({"LargerFrameIsScaledToTheFirst", {{a, 500}, {big, 500}, {bigScaled, 500}},
         {QString(), 99, true}, {500, 500, 500}, 99, {false, false, true},
         {a, bigScaled, bigScaled}});
-    cases.push_back({"SingleFrame", {{c, 2000}}, {QString(), 0, true}, {2000}, std::nullopt,
-        {false}, {c}});
+    cases.push_back(
+        {"SingleFrame", {{c, 2000}}, {QString(), 0, true}, {2000}, std::nullopt, {false}, {c}});
     return cases;
 }
 

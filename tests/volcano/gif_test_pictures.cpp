@@ -20,8 +20,8 @@ QImage GifTestPicture(int width, int height, int step)
     }
     QPainter painter(&image);
     const int side = std::max(4, width / 8);
-    painter.fillRect(
-        (step * side / 2) % std::max(1, width - side), height / 3, side, side, QColor(240, 232, 200));
+    painter.fillRect((step * side / 2) % std::max(1, width - side), height / 3, side, side,
+        QColor(240, 232, 200));
     return image;
 }
 
@@ -83,8 +83,8 @@ TGiflibReading ReadWithGiflib(const QByteArray &bytes)
     // giflib hands the extensions before an image to that image, and those after the last
     // one to the file.
     for (int f = 0; f < gif->ImageCount; ++f)
-        ReadExtensions(gif->SavedImages[f].ExtensionBlocks,
-            gif->SavedImages[f].ExtensionBlockCount, reading);
+        ReadExtensions(
+            gif->SavedImages[f].ExtensionBlocks, gif->SavedImages[f].ExtensionBlockCount, reading);
     ReadExtensions(gif->ExtensionBlocks, gif->ExtensionBlockCount, reading);
 
     QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
@@ -95,8 +95,8 @@ TGiflibReading ReadWithGiflib(const QByteArray &bytes)
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, f, &control);
         reading.DelaysMs.push_back(control.DelayTime * 10);
-        const ColorMapObject *map = saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap
-                                                             : gif->SColorMap;
+        const ColorMapObject *map
+            = saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc &desc = saved.ImageDesc;
         bool allTransparent = true;
         for (int y = 0; y < desc.Height; ++y) {
