@@ -62,7 +62,8 @@ const std::array<TPageMethod, 3> kPageMethods{{
         }},
     // The page's script is ready: the gate has noted it already, the receiver does nothing.
     {u"ScriptLoaded", 0, [](IEdgeGateReceiver &, const QStringList &) {}},
-    {u"MapLoaded", 0, [](IEdgeGateReceiver &receiver, const QStringList &) { receiver.MapLoaded(); }},
+    {u"MapLoaded", 0,
+        [](IEdgeGateReceiver &receiver, const QStringList &) { receiver.MapLoaded(); }},
 }};
 
 } // namespace

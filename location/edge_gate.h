@@ -53,8 +53,8 @@ class TEdgeGate final : public QObject {
 
 public:
     // `scheme` is stored lower-cased ("tessel" for the location page); `tag` is 0..9.
-    TEdgeGate(IEdgeGateReceiver &receiver, TScriptRunner runner, const QString &scheme,
-        int tag, QObject *parent = nullptr);
+    TEdgeGate(IEdgeGateReceiver &receiver, TScriptRunner runner, const QString &scheme, int tag,
+        QObject *parent = nullptr);
     ~TEdgeGate() override;
     Q_DISABLE_COPY_MOVE(TEdgeGate)
 

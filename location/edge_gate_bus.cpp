@@ -34,8 +34,8 @@ int Subscribe(TListener listener)
 void Unsubscribe(int id)
 {
     auto &subs = Subscriptions();
-    subs.erase(std::remove_if(subs.begin(), subs.end(),
-                   [id](const TSubscription &s) { return s.id == id; }),
+    subs.erase(std::remove_if(
+                   subs.begin(), subs.end(), [id](const TSubscription &s) { return s.id == id; }),
         subs.end());
 }
 

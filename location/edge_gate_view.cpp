@@ -42,11 +42,12 @@ QString ReadResourceText(const QString &path)
 QString StartupScript()
 {
     QString script;
-    script += QStringLiteral("window.tavrioMapConfig = Object.freeze({tiles: %1, addressSearch: %2, "
-                             "reverseGeocoder: %3});\n")
-                  .arg(ScriptTextLiteral(Endpoint(QStringLiteral("MapTiles"))),
-                      ScriptTextLiteral(Endpoint(QStringLiteral("MapAddressSearch"))),
-                      ScriptTextLiteral(Endpoint(QStringLiteral("MapReverseGeocoder"))));
+    script
+        += QStringLiteral("window.tavrioMapConfig = Object.freeze({tiles: %1, addressSearch: %2, "
+                          "reverseGeocoder: %3});\n")
+               .arg(ScriptTextLiteral(Endpoint(QStringLiteral("MapTiles"))),
+                   ScriptTextLiteral(Endpoint(QStringLiteral("MapAddressSearch"))),
+                   ScriptTextLiteral(Endpoint(QStringLiteral("MapReverseGeocoder"))));
     script += ReadResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     script += QStringLiteral(R"JS(
 (function () {

@@ -133,7 +133,8 @@ TEST_F(EdgeGateTest, ReplyGoesToTheOnePendingHandler)
     gate->CallScript(QStringLiteral("codeLatLng()"), [&](const QString &r) { second << r; });
     EXPECT_TRUE(scripts.isEmpty()); // handed over after the caller has returned
     RunPendingEvents();
-    EXPECT_EQ(scripts, (QStringList{QStringLiteral("codeLatLng()"), QStringLiteral("codeLatLng()")}));
+    EXPECT_EQ(
+        scripts, (QStringList{QStringLiteral("codeLatLng()"), QStringLiteral("codeLatLng()")}));
     EXPECT_TRUE(gate->ReplyPending());
 
     // "東京都 新宿区+100%": percent-escaped UTF-8, a "+" and a "%%".
@@ -319,8 +320,7 @@ TEST(ScriptCallTest, TextsStayTextAndNumbersUseAPoint)
         EXPECT_FALSE(literal.contains(u'\n'));
         EXPECT_FALSE(literal.contains(QChar(0x2028)));
         QJsonParseError error{};
-        const QJsonDocument doc
-            = QJsonDocument::fromJson((u'[' + literal + u']').toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson((u'[' + literal + u']').toUtf8(), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << literal.toStdString();
         EXPECT_EQ(doc.array().at(0).toString(), text);
     }

@@ -89,10 +89,12 @@ protected:
     // The marker's position on screen, relative to the map's centre.
     QPointF MarkerOffset()
     {
-        const QVariantList v = Evaluate(QStringLiteral(
-            "(function(){var m=document.querySelector('.leaflet-marker-icon').getBoundingClientRect();"
-            "var c=document.getElementById('map').getBoundingClientRect();"
-            "return [m.left+m.width/2-(c.left+c.width/2), m.bottom-(c.top+c.height/2)];})()"))
+        const QVariantList v = Evaluate(
+            QStringLiteral(
+                "(function(){var "
+                "m=document.querySelector('.leaflet-marker-icon').getBoundingClientRect();"
+                "var c=document.getElementById('map').getBoundingClientRect();"
+                "return [m.left+m.width/2-(c.left+c.width/2), m.bottom-(c.top+c.height/2)];})()"))
                                    .toList();
         return v.size() == 2 ? QPointF(v[0].toDouble(), v[1].toDouble()) : QPointF(1e9, 1e9);
     }
@@ -100,10 +102,11 @@ protected:
     void ClickMap(int dx, int dy)
     {
         // A click as the browser delivers it, at an offset from the map's centre.
-        Evaluate(QStringLiteral("(function(){var c=document.getElementById('map').getBoundingClientRect();"
-                                "var e=new MouseEvent('click',{bubbles:true,clientX:c.left+c.width/2+%1,"
-                                "clientY:c.top+c.height/2+%2});document.getElementById('map')"
-                                ".dispatchEvent(e);return true;})()")
+        Evaluate(QStringLiteral(
+            "(function(){var c=document.getElementById('map').getBoundingClientRect();"
+            "var e=new MouseEvent('click',{bubbles:true,clientX:c.left+c.width/2+%1,"
+            "clientY:c.top+c.height/2+%2});document.getElementById('map')"
+            ".dispatchEvent(e);return true;})()")
                      .arg(dx)
                      .arg(dy));
     }
@@ -119,18 +122,22 @@ TEST_F(EdgeGateViewTest, PageLoadsWithLocalTilesAndGotoHereMovesTheMarker)
     EXPECT_EQ(m_view->WebView()->url(), TEdgeGateView::MapPageUrl());
     EXPECT_TRUE(test::PumpUntil([&] { return m_server.TileRequests() > 0; }))
         << "no tile was asked of the tile endpoint";
-    EXPECT_TRUE(Evaluate(QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"))
+    EXPECT_TRUE(Evaluate(
+        QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"))
                     .toString()
                     .contains(QStringLiteral("地理院タイル")));
 
     const qsizetype before = m_receiver.positions.size();
     m_view->CallScript(ScriptCall(QStringLiteral("gotoHere"), {34.7024, 135.4959}));
-    EXPECT_EQ(NextPosition(before), qMakePair(QStringLiteral("34.702400"), QStringLiteral("135.495900")));
+    EXPECT_EQ(
+        NextPosition(before), qMakePair(QStringLiteral("34.702400"), QStringLiteral("135.495900")));
     // Texts from the grid do as well.
-    m_view->CallScript(
-        ScriptCall(QStringLiteral("gotoHere"), {QStringLiteral("43.0621"), QStringLiteral("141.3544")}));
-    EXPECT_EQ(NextPosition(before + 1), qMakePair(QStringLiteral("43.062100"), QStringLiteral("141.354400")));
-    EXPECT_LT(QLineF(QPointF(), MarkerOffset()).length(), 2.0) << "the map is centred on the marker";
+    m_view->CallScript(ScriptCall(
+        QStringLiteral("gotoHere"), {QStringLiteral("43.0621"), QStringLiteral("141.3544")}));
+    EXPECT_EQ(NextPosition(before + 1),
+        qMakePair(QStringLiteral("43.062100"), QStringLiteral("141.354400")));
+    EXPECT_LT(QLineF(QPointF(), MarkerOffset()).length(), 2.0)
+        << "the map is centred on the marker";
     EXPECT_EQ(m_receiver.mapLoaded, 1);
 }
 
@@ -139,7 +146,8 @@ TEST_F(EdgeGateViewTest, CodeLatLngAnswersThroughReturn)
     m_view->CallScript(ScriptCall(QStringLiteral("gotoHere"), {35.6896, 139.6922}));
     NextPosition(0);
     QStringList replies;
-    m_view->CallScript(ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
+    m_view->CallScript(
+        ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
     ASSERT_TRUE(test::PumpUntil([&] { return !replies.isEmpty(); }));
     EXPECT_EQ(replies, QStringList{QStringLiteral("13104 西新宿二丁目")});
     EXPECT_EQ(m_server.ReverseQueries(), std::vector<std::string>{"35.689600,139.692200"});
@@ -148,11 +156,13 @@ TEST_F(EdgeGateViewTest, CodeLatLngAnswersThroughReturn)
     // Hokkaido's codes come without the leading zero; the page writes five digits. A place
     // without an address answers an empty reply.
     m_server.SetReverseAnswer("1101", "北一条西二丁目");
-    m_view->CallScript(ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
+    m_view->CallScript(
+        ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
     ASSERT_TRUE(test::PumpUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies.back(), QStringLiteral("01101 北一条西二丁目"));
     m_server.SetReverseAnswer("", "");
-    m_view->CallScript(ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
+    m_view->CallScript(
+        ScriptCall(QStringLiteral("codeLatLng")), [&](const QString &reply) { replies << reply; });
     ASSERT_TRUE(test::PumpUntil([&] { return replies.size() == 3; }));
     EXPECT_EQ(replies.back(), QString());
 }
@@ -163,7 +173,8 @@ TEST_F(EdgeGateViewTest, AddressIsSearchedAsTextWhateverItHolds)
         "東京都\"新宿'</script><script>chrome.webview.postMessage('tessel:MapLoaded')</script>\\");
     m_server.SetSearchAnswer(26.2124, 127.6809, "沖縄県那覇市");
     m_view->CallScript(ScriptCall(QStringLiteral("codeAddress"), {address}));
-    EXPECT_EQ(NextPosition(0), qMakePair(QStringLiteral("26.212400"), QStringLiteral("127.680900")));
+    EXPECT_EQ(
+        NextPosition(0), qMakePair(QStringLiteral("26.212400"), QStringLiteral("127.680900")));
     ASSERT_EQ(m_server.SearchQueries().size(), 1u);
     EXPECT_EQ(QString::fromStdString(m_server.SearchQueries()[0]), address);
     EXPECT_EQ(m_receiver.mapLoaded, 1) << "text from the address ran as script";
@@ -205,7 +216,8 @@ TEST_F(EdgeGateViewTest, ThePageCannotLeaveOrOpenAnotherPage)
     // A round trip through the page after the attempts: the bridge still answers, from the
     // same document, and nothing was asked of the other addresses.
     m_view->CallScript(ScriptCall(QStringLiteral("gotoHere"), {36.0, 138.0}));
-    EXPECT_EQ(NextPosition(0), qMakePair(QStringLiteral("36.000000"), QStringLiteral("138.000000")));
+    EXPECT_EQ(
+        NextPosition(0), qMakePair(QStringLiteral("36.000000"), QStringLiteral("138.000000")));
     EXPECT_EQ(Evaluate(QStringLiteral("window.stillHere")).toInt(), 1);
     EXPECT_EQ(m_view->WebView()->url(), TEdgeGateView::MapPageUrl());
     EXPECT_TRUE(m_server.OtherRequests().empty()) << m_server.OtherRequests().front();

@@ -60,7 +60,8 @@ TMapTestServer::TMapTestServer()
 void TMapTestServer::UseAsEndpoints() const
 {
     QMap<QString, QString> overrides = EndpointOverrides();
-    overrides.insert(QStringLiteral("MapTiles"), m_http.Url(QStringLiteral("/xyz/std/{z}/{x}/{y}.png")));
+    overrides.insert(
+        QStringLiteral("MapTiles"), m_http.Url(QStringLiteral("/xyz/std/{z}/{x}/{y}.png")));
     overrides.insert(QStringLiteral("MapAddressSearch"), m_http.Url(QStringLiteral("/search")));
     overrides.insert(QStringLiteral("MapReverseGeocoder"), m_http.Url(QStringLiteral("/reverse")));
     SetEndpointOverrides(overrides);
@@ -78,7 +79,8 @@ void TMapTestServer::SetSearchAnswer(double lat, double lon, const std::string &
                 {QStringLiteral("title"), QString::fromStdString(title)}}},
     };
     std::lock_guard lock(m_mutex);
-    m_searchAnswer = QJsonDocument(QJsonArray{feature}).toJson(QJsonDocument::Compact).toStdString();
+    m_searchAnswer
+        = QJsonDocument(QJsonArray{feature}).toJson(QJsonDocument::Compact).toStdString();
 }
 
 void TMapTestServer::SetReverseAnswer(const std::string &muniCd, const std::string &lv01Nm)
