@@ -307,7 +307,8 @@ void TBasicOptionsForm::SpeedButton17Click()
         if (address.isEmpty() || AmpLookupBusy())
             return;
         TAreaCodeLocation &areas = AreaCodes();
-        areas.SetAddress(address);
+        // Blanks typed around the address would match nothing.
+        areas.SetAddress(address.trimmed());
         SetRow(lrAreaName, areas.AreaName());
         SetRow(lrAreaCode, QString::number(areas.AreaCode()));
         SetRow(lrPrefecture, areas.PrefName());
