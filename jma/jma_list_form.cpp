@@ -190,10 +190,15 @@ void TJmaListForm::ItemClicked(QListWidgetItem *item)
         Q_EMIT reportOpened(rec);
 }
 
-void TJmaListForm::SetCurrentLocation(const TSiteRec *site)
+void TJmaListForm::ShowHome()
 {
     LocationLabel->setText(CurrentLocation.City + u'(' + CurrentLocation.AreaName + u')');
     MinimizeButton->setVisible(CurrentLocation.IsSensor);
+}
+
+void TJmaListForm::SetCurrentLocation(const TSiteRec *site)
+{
+    ShowHome();
     if (site) {
         Glyph1->setPixmap(QPixmap::fromImage(TImageLists::ShindoIcon(ShindoToIndex(site->Shindo))));
         Glyph1->setToolTip(

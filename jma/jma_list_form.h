@@ -29,6 +29,8 @@ public:
     bool UpdateNow() { return m_updater->UpdateNow(); }
     // From the realtime monitor: the user's site record, or none.
     void SetCurrentLocation(const TSiteRec *site);
+    // The header's place name from CurrentLocation (also when the home was applied).
+    void ShowHome();
     // Rebuilds the rows from the model and selects the newest report.
     void SetListview();
 

@@ -95,6 +95,21 @@ void TJmaListUpdater::OnTimer()
         m_timer->start();
 }
 
+void TJmaListUpdater::ApplySettings()
+{
+    const TJmaListSettings current = m_settings();
+    if (!current.AutoUpdate) {
+        m_timer->stop();
+        SetHint(kUpdateHint);
+        return;
+    }
+    FNextAcessTime = IncSecond(CorrectedNow(), current.Interval);
+    SetHint(kUpdateHint + QStringLiteral(" - 次の自動更新は")
+        + FormatDateTime(u"hh:nn:ss", FNextAcessTime));
+    if (!AppClosing.load())
+        m_timer->start();
+}
+
 // Runs on the fetch thread.
 void TJmaListUpdater::RunFetch(QString lastJson, TDateTime cutoff)
 {

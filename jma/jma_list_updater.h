@@ -44,6 +44,9 @@ public:
     bool UpdateNow();
     // Timer1's tick (every second): the automatic update when it is due.
     void OnTimer();
+    // The JmaEqInfo settings were applied: the automatic update follows AutoUpdate and
+    // Interval from now on (GetCount counts for the fetch at start only).
+    void ApplySettings();
 
     bool JmaListBusy() const { return m_busy.load(); }
     TDateTime JmaListCutoff() const { return m_cutoff; }

@@ -26,18 +26,26 @@ TFeedNetSettings FeedNetSettingsFromOptions(TOptions &options)
 
 TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     const TFeedNetSettings &settings, std::shared_ptr<TRequestQueue> requests,
-    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder)
+    std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
+    std::shared_ptr<TFeedHealth> health)
 {
-    const int count = std::clamp(threadCount, kMinThreads, kMaxThreads);
+    const int count = PoolSize(threadCount);
     // The first frame is due within the quiet limit of construction: the monitor builds
     // and starts the pool in one go.
-    m_context = std::make_shared<TFeedContext>(count, std::move(requests), std::move(responses),
-        std::move(decoder), std::make_shared<TFeedHealth>(CorrectedNow()));
+    if (!health)
+        health = std::make_shared<TFeedHealth>(CorrectedNow());
+    m_context = std::make_shared<TFeedContext>(
+        count, std::move(requests), std::move(responses), std::move(decoder), std::move(health));
     m_context->SetNetSettings(settings);
     CachedAccessDelay = accessDelay;
     for (int i = 0; i < count; ++i)
         FHTTPThreads.push_back(std::make_unique<THTTPThread>(i, m_context));
     FRequestThread = std::make_unique<TRequestThread>(m_context->Requests, [this] { WakeAll(); });
+}
+
+int TFeedAcquisition::PoolSize(int requested)
+{
+    return std::clamp(requested, kMinThreads, kMaxThreads);
 }
 
 TFeedAcquisition::~TFeedAcquisition()

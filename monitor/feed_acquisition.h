@@ -26,11 +26,13 @@ TFeedNetSettings FeedNetSettingsFromOptions(TOptions &options);
 // the window may drain and drop its own references in any order.
 class TFeedAcquisition final {
 public:
-    // `threadCount` is HTTPThreadCount (1 to 8, fixed for the run); `accessDelay` is
-    // KyoshinBasic.AccessDelay in ms.
+    // `threadCount` is HTTPThreadCount (1 to 8, fixed for the pool: a new count takes a
+    // new pool); `accessDelay` is KyoshinBasic.AccessDelay in ms. A pool that replaces
+    // another takes over its `health`, so the feed's record goes on; without one it
+    // starts a record of its own.
     TFeedAcquisition(int threadCount, int accessDelay, const TFeedNetSettings &settings,
         std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses,
-        TFeedDecoder decoder);
+        TFeedDecoder decoder, std::shared_ptr<TFeedHealth> health = nullptr);
     ~TFeedAcquisition();
     TFeedAcquisition(const TFeedAcquisition &) = delete;
     TFeedAcquisition &operator=(const TFeedAcquisition &) = delete;
@@ -44,6 +46,8 @@ public:
     void ApplyNetSettings(const TFeedNetSettings &settings, int accessDelay);
 
     int ThreadCount() const { return static_cast<int>(FHTTPThreads.size()); }
+    // The number of fetch threads a pool makes for HTTPThreadCount `requested`.
+    static int PoolSize(int requested);
     const std::shared_ptr<TFeedContext> &Context() const { return m_context; }
     // The feed's health: the fetch threads report failures to it; the monitor records
     // the frames it shows and evaluates it on the UI thread.

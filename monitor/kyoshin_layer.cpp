@@ -29,6 +29,7 @@
 #include "monitor/site_tables.h"
 #include "settings/last_applied_options.h"
 #include "settings/location_settings.h"
+#include "settings/net_settings.h"
 #include "settings/options.h"
 
 namespace tavrio {
@@ -97,6 +98,8 @@ public:
     bool CheckIsNewReport(TEEWRec &rec);
     void UpdateMainForm(TResponseRec &response, int index);
     void ApplySettingsChanges();
+    void ApplyNetAccess();
+    QString AppliedDetails(const QString &section) const;
     void PruneReportList();
     void ShowFeedHealth();
     void DoNotification(const TEEWRec &top);
@@ -132,6 +135,7 @@ public:
     bool m_healthFetching = true;
     QString FScreenshotEEW;
     TSiteTables tables;
+    TFeedDecoder decoder;
     std::unique_ptr<TFeedAcquisition> acquisition;
 };
 
@@ -176,12 +180,12 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
     // starts; they are withdrawn only after the threads are joined.
     ActiveSiteTables.store(&tables);
     const TSiteTables *published = &tables;
+    decoder = [published](const QByteArray &body) { return DecodeRealTimeData(body, *published); };
     const TFeedNetSettings net = Net();
     const int threads = Options ? Options->NetAccess().HTTPThreadCount() : 4;
     const int delay = Options ? Options->KyoshinBasic().AccessDelay() : 2000;
-    acquisition
-        = std::make_unique<TFeedAcquisition>(threads, delay, net, requestQueue, responseQueue,
-            [published](const QByteArray &body) { return DecodeRealTimeData(body, *published); });
+    acquisition = std::make_unique<TFeedAcquisition>(
+        threads, delay, net, requestQueue, responseQueue, decoder);
     acquisition->Start();
 }
 
@@ -198,21 +202,70 @@ void TKyoshinLayer::Impl::ApplySettingsChanges()
     if (!Options)
         return;
     // A page may apply several sections at once (the basic settings page applies three
-    // and the home); each takes effect here, once.
+    // and the home); each takes effect here, once. The settings read at every frame or
+    // every request (the fronts, the panel's colours, the countdown, the push message)
+    // need nothing but the next one.
     for (const QString &section : TakeAppliedSections()) {
-        auto is = [&section](const QString &name) {
-            return section.compare(name, Qt::CaseInsensitive) == 0;
+        auto is = [&section](const char *name) {
+            return section.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
         };
-        if (is(QStringLiteral("NetAccess"))) {
-            acquisition->ApplyNetSettings(Net(), Options->KyoshinBasic().AccessDelay());
-        } else if (is(QStringLiteral("KyoshinBasic"))) {
-            intensity.InitSpotBitmaps(Spots().SpotSize);
-        } else if (is(QStringLiteral("JapanMap")) || is(QStringLiteral("LabelOnMap"))) {
-            view.RedrawMap();
-        } else if (is(QStringLiteral("UserLocation"))) {
-            q.SetHome(CurrentLocationFromOptions(*Options));
+        try {
+            if (is("NetAccess")) {
+                ApplyNetAccess();
+            } else if (is("KyoshinBasic")) {
+                intensity.InitSpotBitmaps(Spots().SpotSize);
+                // The scheduler reads the delay at each second; no need to wait for the
+                // network settings to be applied as well.
+                CachedAccessDelay = Options->KyoshinBasic().AccessDelay();
+            } else if (is("JapanMap") || is("LabelOnMap")) {
+                view.RedrawMap();
+            } else if (is("UserLocation")) {
+                q.SetHome(CurrentLocationFromOptions(*Options));
+            }
+            view.SettingsApplied(section);
+            if (IsDebugMode.load())
+                AddDebugLog(
+                    QStringLiteral("Settings applied: ") + section + AppliedDetails(section));
+        } catch (const std::exception &e) {
+            AddErrorLog(QStringLiteral("TKyoshinLayer.OnTimer(%1)").arg(section), ExceptionText(e));
         }
     }
+}
+
+// What the monitor works with from now on, for the debug line of an applied section.
+QString TKyoshinLayer::Impl::AppliedDetails(const QString &section) const
+{
+    if (section.compare(QLatin1String("UserLocation"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" home ") + FormatFixed(home.PointF.X, 9, 4) + u','
+            + FormatFixed(home.PointF.Y, 9, 4);
+    if (section.compare(QLatin1String("KyoshinBasic"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" spot ") + QString::number(intensity.SpotDiameter())
+            + QStringLiteral(" px, delay ") + QString::number(CachedAccessDelay.load())
+            + QStringLiteral(" ms");
+    if (section.compare(QLatin1String("NetAccess"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" fetch threads ") + QString::number(acquisition->ThreadCount());
+    return {};
+}
+
+void TKyoshinLayer::Impl::ApplyNetAccess()
+{
+    // The other web clients (JMA list and details, push messages, the site list, the
+    // release check) take the headers and time-out at their next request.
+    RefreshNetSettingsFromOptions();
+    const int threads = TFeedAcquisition::PoolSize(Options->NetAccess().HTTPThreadCount());
+    const int delay = Options->KyoshinBasic().AccessDelay();
+    if (threads == acquisition->ThreadCount()) {
+        acquisition->ApplyNetSettings(Net(), delay);
+        return;
+    }
+    // Another number of fetch threads: a new pool on the same queues, tables and health
+    // record. Stopping the old one abandons a transfer in flight at once; requests still
+    // queued are served by the new threads.
+    std::shared_ptr<TFeedHealth> health = acquisition->Health();
+    acquisition.reset();
+    acquisition = std::make_unique<TFeedAcquisition>(
+        threads, delay, Net(), requestQueue, responseQueue, decoder, std::move(health));
+    acquisition->Start();
 }
 
 void TKyoshinLayer::Impl::PruneReportList()
@@ -255,6 +308,13 @@ void TKyoshinLayer::Impl::OnTimer()
     if (AppClosing.load())
         return;
     if (!MonitorRunning.load()) {
+        // Settings applied while the monitor is switched off are in place when it is
+        // switched on again, and the window's own parts follow at once.
+        try {
+            ApplySettingsChanges();
+        } catch (const std::exception &e) {
+            AddErrorLog(QStringLiteral("TKyoshinLayer.OnTimer"), ExceptionText(e));
+        }
         ShowFeedHealth(); // "停止中" rather than a feed gone quiet
         return;
     }
@@ -551,6 +611,11 @@ void TKyoshinLayer::SetHome(const TCurrentLocation &home)
 const TCurrentLocation &TKyoshinLayer::Home() const
 {
     return d->home;
+}
+
+int TKyoshinLayer::FetchThreadCount() const
+{
+    return d->acquisition ? d->acquisition->ThreadCount() : 0;
 }
 
 TKyoshinLayer::~TKyoshinLayer() = default;

@@ -52,6 +52,8 @@ public:
     // frame on. Also what applying the location settings does.
     void SetHome(const TCurrentLocation &home);
     const TCurrentLocation &Home() const;
+    // Fetch threads of the running pool (HTTPThreadCount when it was last applied).
+    int FetchThreadCount() const;
 
     // One timer tick; public so tests can drive the cycle without waiting.
     void OnTimer();

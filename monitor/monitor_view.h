@@ -47,6 +47,11 @@ public:
     virtual void SetFeedHealth(const TFeedHealthState &state) = 0;
     // A picture of the window for the EEW screenshot; a null image when none can be taken.
     virtual QImage ScreenShotForm() = 0;
+    // A settings section (its ini name) was applied and the monitor has taken it in; the
+    // window brings its own parts up to date (fonts and colours of the map's panels, the
+    // home shown on the JMA list). Also while the monitor is switched off. A view with no
+    // such parts ignores it.
+    virtual void SettingsApplied(const QString &section) { Q_UNUSED(section); }
 };
 
 } // namespace tavrio

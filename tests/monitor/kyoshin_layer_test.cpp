@@ -3,22 +3,32 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/http_client.h"
 #include "common/image_lists.h"
 #include "common/geodesy.h"
 #include "common/globals.h"
 #include "common/travel_time.h"
+#include "common/push_sender.h"
+#include "monitor/intensity_renderer.h"
 #include "monitor/kyoshin_layer.h"
+#include "monitor/request_thread.h"
 #include "monitor/realtime_decoder.h"
 #include "monitor/site_tables.h"
 #include "recording_view.h"
 #include "settings/options.h"
-#include "test_support.h"
+#include "local_servers.h"
 #include "settings/last_applied_options.h"
+#include "settings/net_settings.h"
+#include "test_support.h"
 
 using namespace tavrio;
 
@@ -86,6 +96,38 @@ protected:
         auto response = std::make_unique<TResponseRec>();
         InitResponseRec(*response, std::move(frame), dataTime, 200);
         PushItem(m_responses.get(), std::move(response));
+    }
+
+    // Pixels of the map around one site of the given colour step at `at` (on the layer)
+    // that its spot colours, from a frame with that site alone.
+    int SpotPixels(TPoint at, int scale)
+    {
+        auto frame = std::make_unique<TKyoshinRec>();
+        const TDateTime dataTime = IncSecond(m_lastDataTime, 1);
+        m_lastDataTime = dataTime;
+        InitKyoshinRec(*frame, dataTime);
+        frame->KyoshinDateTime = dataTime;
+        TSiteRec &site = frame->RealShindo.emplace_back();
+        site.Scale = scale;
+        site.Shindo = scale / 2.0f - 5.0f;
+        site.MapXY = at;
+        auto response = std::make_unique<TResponseRec>();
+        InitResponseRec(*response, std::move(frame), dataTime, 200);
+        PushItem(m_responses.get(), std::move(response));
+        Engine().OnTimer();
+        const QColor spot = QColor::fromRgba(SpotColors[static_cast<size_t>(scale)]);
+        int count = 0;
+        for (int y = at.Y - 40; y < at.Y + 8; ++y) {
+            for (int x = at.X - 40; x < at.X + 8; ++x) {
+                const QColor got
+                    = QColor::fromRgb(m_view.display.pixel(x - MapRect.Left, y - MapRect.Top));
+                if (std::abs(got.red() - spot.red()) + std::abs(got.green() - spot.green())
+                        + std::abs(got.blue() - spot.blue())
+                    < 30)
+                    ++count;
+            }
+        }
+        return count;
     }
 
     static TEEWRec Report(const QString &id, int no, TPointF epicenter = {139.0f, 35.0f})
@@ -529,6 +571,130 @@ TEST_F(EngineTest, TheFeedsHealthReachesTheWindow)
 
 // A home changed in the settings and applied takes effect with the next frame: the
 // countdown, distance and marker follow without a restart.
+// A page that applies several sections at once while the monitor is switched off: each
+// takes effect at the next tick, the window hears of each in turn, and the first frame
+// after switching on shows them, with no restart.
+TEST_F(EngineTest, SectionsAppliedWhileSwitchedOffTakeEffectAtOnce)
+{
+    const TPoint site{500, 400};
+    const int largeSpot = SpotPixels(site, 17);
+    ASSERT_GT(largeSpot, 100) << "a spot of 16 pixels";
+
+    MonitorRunning = false;
+    Options->KyoshinBasic().SetSpotSize(0);
+    Options->KyoshinBasic().SetAccessDelay(3000);
+    Options->EEW().SetScreenshot(true);
+    Options->InfoPanel().SetCountDownEnabled(false);
+    const QStringList sections{QStringLiteral("KyoshinBasic"), QStringLiteral("EEW"),
+        QStringLiteral("InfoPanel"), QStringLiteral("JapanMap"), QStringLiteral("Notification")};
+    for (const QString &section : sections)
+        NoteAppliedSection(section);
+    Engine().OnTimer();
+    EXPECT_EQ(QStringList(m_view.appliedSections.begin(), m_view.appliedSections.end()), sections);
+    EXPECT_TRUE(LastAppliedOptions.isEmpty());
+    EXPECT_EQ(m_view.redraws, 1);
+    EXPECT_EQ(CachedAccessDelay.load(), 3000);
+    Engine().OnTimer();
+    EXPECT_EQ(m_view.appliedSections.size(), sections.size()) << "each taken once";
+
+    MonitorRunning = true;
+    const int smallSpot = SpotPixels(site, 17);
+    EXPECT_GT(smallSpot, 0);
+    EXPECT_LT(smallSpot * 4, largeSpot) << "a spot of 4 pixels";
+
+    Push({Report(QStringLiteral("A"), 1)});
+    Engine().OnTimer();
+    ASSERT_TRUE(m_view.eewPanel.has_value());
+    EXPECT_EQ(m_view.eewPanel->ArrivalTime, -1.0);
+    EXPECT_EQ(m_view.screenshots, 1);
+}
+
+// The network settings applied: the fetch threads send the new headers from their next
+// request on, a new number of them makes a new pool on the same queues, and every other
+// web client (JMA, push messages, the site list) takes them at its next request.
+TEST_F(EngineTest, AppliedNetworkSettingsReachTheFetchThreadsAndTheOtherClients)
+{
+    const THttpSettings savedHttp = CurrentHttpSettings();
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> seen; // path, User-Agent
+    test::TLocalHttpServer server;
+    server.Server().Get(".*", [&](const httplib::Request &request, httplib::Response &response) {
+        const std::lock_guard lock(mutex);
+        seen.emplace_back(request.path, request.get_header_value("User-Agent"));
+        response.status = 404;
+    });
+    server.Listen();
+    auto sawAgent = [&](const std::string &pathStart, const std::string &agent) {
+        const std::lock_guard lock(mutex);
+        return std::any_of(seen.begin(), seen.end(), [&](const auto &request) {
+            return request.first.rfind(pathStart, 0) == 0 && request.second == agent;
+        });
+    };
+    auto requestSecond = [&](int second) {
+        auto request = std::make_unique<TRequestRec>();
+        request->DataTime = IncSecond(kNow, second);
+        PushItem(m_requests.get(), std::move(request));
+    };
+
+    Options->NetAccess().SetYahooURL(server.Url(QStringLiteral("/feed/(datetime).json")));
+    Options->NetAccess().SetUserAgent(QStringLiteral("Before/1"));
+    Options->NetAccess().SetHTTPThreadCount(3);
+    FormVisible = true;
+    Engine();
+    ASSERT_EQ(Engine().FetchThreadCount(), 3);
+    requestSecond(-3);
+    ASSERT_TRUE(test::PumpUntil([&] { return sawAgent("/feed/", "Before/1"); }));
+
+    Options->NetAccess().SetUserAgent(QStringLiteral("After/2"));
+    Options->NetAccess().SetHTTPThreadCount(2);
+    Options->NetAccess().SetYahooURL(server.Url(QStringLiteral("/moved/(datetime).json")));
+    LastAppliedOptions = QStringLiteral("NetAccess"); // as the settings editor's Apply
+    MonitorRunning = false;
+    Engine().OnTimer();
+    EXPECT_EQ(Engine().FetchThreadCount(), 2);
+    EXPECT_EQ(CurrentHttpSettings().UserAgent, QStringLiteral("After/2"));
+    requestSecond(-2);
+    EXPECT_TRUE(test::PumpUntil([&] { return sawAgent("/moved/", "After/2"); }));
+    HttpGetText(server.Url(QStringLiteral("/jma/list.json")));
+    EXPECT_TRUE(sawAgent("/jma/", "After/2"));
+
+    // The same count again keeps the pool; the settings still reach it.
+    Options->NetAccess().SetUserAgent(QStringLiteral("Again/3"));
+    LastAppliedOptions = QStringLiteral("NetAccess");
+    Engine().OnTimer();
+    requestSecond(-1);
+    EXPECT_TRUE(test::PumpUntil([&] { return sawAgent("/moved/", "Again/3"); }));
+    EXPECT_EQ(Engine().FetchThreadCount(), 2);
+
+    m_engine.reset();
+    server.Stop();
+    SetCurrentHttpSettings(savedHttp);
+}
+
+// The push message of the next warning goes out with the Notification settings applied
+// since: the address, the key and whether to send at all.
+TEST_F(EngineTest, AppliedNotificationSettingsGoWithTheNextWarning)
+{
+    test::TPushServer server(200, "{\"success\":1}");
+    Engine();
+    Push({Report(QStringLiteral("A"), 1)});
+    Engine().OnTimer(); // sending is off: nothing
+    Push({});
+    Engine().OnTimer();
+
+    auto &n = Options->Notification();
+    n.SetSendEnabled(true);
+    n.SetServerKey(QStringLiteral("KEY-7"));
+    n.SetSendUrl(server.Url());
+    NoteAppliedSection(QStringLiteral("Notification"));
+    Push({Report(QStringLiteral("B"), 1)});
+    Engine().OnTimer();
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return PendingFcmPosts() == 0 && server.RequestCount() == 1; }));
+    EXPECT_EQ(server.Requests()[0].Authorization, "key=KEY-7");
+    server.Stop();
+}
+
 TEST_F(EngineTest, AnAppliedHomeMovesTheCountdown)
 {
     Engine();

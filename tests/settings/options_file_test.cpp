@@ -216,8 +216,8 @@ TEST_F(OptionsFileTest, AnUnchangedFileIsLeftAloneAndARemovedOneIsWrittenWhole)
     {
         TOptions options(IniPath());
         options.WriteAll();
-        const QByteArray handWritten = test::ReadFile(IniPath()).replace("\r\n", "\n")
-            + "; a note of the user's\n";
+        const QByteArray handWritten
+            = test::ReadFile(IniPath()).replace("\r\n", "\n") + "; a note of the user's\n";
         test::WriteFile(IniPath(), handWritten);
         options.WriteAll();
         EXPECT_EQ(test::ReadFile(IniPath()), handWritten);

@@ -47,6 +47,7 @@ public:
         ++screenshots;
         return display.copy(0, 0, 32, 32);
     }
+    void SettingsApplied(const QString &section) override { appliedSections.push_back(section); }
 
     QImage display;
     std::vector<TSubPanelItem> subPanels;
@@ -63,6 +64,7 @@ public:
     int jmaLocationCalls = 0;
     int screenshots = 0;
     std::vector<TFeedHealthState> healthStates;
+    std::vector<QString> appliedSections;
 };
 
 } // namespace tavrio::test
