@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include "app/busy_watchdog.h"
@@ -22,6 +23,7 @@
 #include "app/quit_signals.h"
 #include "app/realtime_map_widget.h"
 #include "app/title_bar_widget.h"
+#include "app/window_placement.h"
 #include "common/delay_execute.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -36,6 +38,7 @@
 #include "settings/net_settings.h"
 #include "settings/location_settings.h"
 #include "settings/options.h"
+#include "settings/options_form.h"
 #include "tavrio_version.h"
 
 // The window's life: creation, the steps when it is first shown, activated and painted,
@@ -121,6 +124,7 @@ TMainForm::~TMainForm()
         if (m_fileViewer)
             m_fileViewer->ClearListview2();
         if (m_ownOptions) {
+            FreeOptionsPage();
             Options = nullptr;
             m_ownOptions.reset();
         }
@@ -194,8 +198,17 @@ void TMainForm::FormShow()
 void TMainForm::InitForm()
 {
     try {
-        if (Options)
-            move(Options->NonUI().MainFormLeft(), Options->NonUI().MainFormTop());
+        if (Options) {
+            QList<QRect> screens;
+            for (const QScreen *screen : QGuiApplication::screens())
+                screens.append(screen->availableGeometry());
+            const QScreen *primary = QGuiApplication::primaryScreen();
+            move(WindowPlaceOnScreens(
+                QRect(QPoint(Options->NonUI().MainFormLeft(), Options->NonUI().MainFormTop()),
+                    QSize(kClientWidth, kClientHeight)),
+                m_titleBar->sizeHint().height(), screens,
+                primary ? primary->availableGeometry() : QRect()));
+        }
         m_drawer->Rectangle22->hide();
         if (auto *fullScreen = Popup1->actions().value(1))
             fullScreen->setEnabled(false);
@@ -209,7 +222,9 @@ void TMainForm::InitForm()
         m_map->resize(kClientWidth, qRound(layout.Map.height()));
         m_map->PaintBox1->resize(kClientWidth, qRound(layout.Map.height()));
         SetKyoshinInfoPanel();
+        m_map->KyoshinDateTime->setText(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", CorrectedNow()));
         SetShindoPanelStyle();
+        m_map->ShindoListBase->hide();
         SetPanelPos();
 
         const int dataSource = Options ? Options->KyoshinBasic().DataSource() : 1;
@@ -305,8 +320,9 @@ void TMainForm::SetAppInfo()
 {
     try {
         m_drawer->AppNameLabel->setText(QStringLiteral("Tavrio"));
-        m_drawer->SiteLabel->setText(QStringLiteral(TAVRIO_SITE_TEXT) + QLatin1Char(' ')
-            + FormatDateTime(u"yyyy", CorrectedNow()));
+        const QString site = QStringLiteral(TAVRIO_SITE_TEXT);
+        const QString year = FormatDateTime(u"yyyy", CorrectedNow());
+        m_drawer->SiteLabel->setText(site.isEmpty() ? year : site + QLatin1Char(' ') + year);
         QString version;
         GetVersionInfo(version);
         if (version.isEmpty())
@@ -367,6 +383,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
             if (Options)
                 Options->WriteAll();
             if (m_ownOptions) {
+                FreeOptionsPage();
                 Options = nullptr;
                 m_ownOptions.reset();
             }
@@ -374,6 +391,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
         }
     }
     event->accept();
+}
+
+void TMainForm::FreeOptionsPage()
+{
+    delete m_optionsForm;
+    m_optionsForm = nullptr;
 }
 
 void TMainForm::FillCurrentLocation()

@@ -30,6 +30,7 @@ class TFileViewerPage;
 class TMakeSpotListForm;
 class TMapLayer;
 class TOptions;
+class TOptionsForm;
 class TPageNavigator;
 class TQuitSignals;
 class TRealtimeMapWidget;
@@ -72,6 +73,7 @@ public:
     void SetJmaCurrentLocation(const TSiteRec *site) override;
     void SetFeedHealth(const TFeedHealthState &state) override;
     QImage ScreenShotForm() override;
+    void SettingsApplied(const QString &section) override;
 
     // Pages and panels.
     void GotoPage(QObject *sender);
@@ -113,6 +115,7 @@ public:
     TFileViewerPage *FileViewer() const { return m_fileViewer; }
     TMakeSpotListForm *SiteListPage() const { return m_siteListPage; }
     TTrainingPage *TrainingPage() const { return m_trainingPage; }
+    TOptionsForm *OptionsPage() const { return m_optionsForm; }
     const TJmaPages &JmaPages() const { return m_jmaPages; }
     TRealtimeMapWidget *Map() const { return m_map; }
     bool ShownStepDone() const { return !ShownEnabled; }
@@ -148,6 +151,9 @@ private:
     void BuildBusyIndicator();
     void HostPages();
     void HostJmaPages();
+    void HostOptionsPage();
+    // The settings page holds the settings by reference: it goes before they do.
+    void FreeOptionsPage();
 
     void FormShow();
     void InitForm();
@@ -191,6 +197,7 @@ private:
     TFileViewerPage *m_fileViewer = nullptr;
     TMakeSpotListForm *m_siteListPage = nullptr;
     TTrainingPage *m_trainingPage = nullptr;
+    TOptionsForm *m_optionsForm = nullptr;
     TJmaPages m_jmaPages;
     TDrawerWidget *m_drawer = nullptr;
     QWidget *LayoutForPopupBase = nullptr;

@@ -26,6 +26,8 @@
 #include "jma/jma_list_form.h"
 #include "maps/eew_panel_form.h"
 #include "monitor/map_positions.h"
+#include "settings/options.h"
+#include "settings/options_form.h"
 #include "sitelist/make_site_list_page.h"
 #include "tavrio_version.h"
 #include "training/training_page.h"
@@ -77,7 +79,7 @@ void TMainForm::BuildUi()
 
     // The other pages keep their containers (the designer's names, which tests and
     // screenshots find); their content arrives through HostPage.
-    AddPage(piAdvancedOptions, QStringLiteral("TabItem2"), QStringLiteral("VertScrollBox1"));
+    AddPage(piAdvancedOptions, QStringLiteral("TabItem2"), QStringLiteral("AdvancedOptionsBase"));
     AddPage(piBasicOptions, QStringLiteral("TabItem3"), QStringLiteral("BasicOptionsBase"));
     AddPage(piFileViewer, QStringLiteral("TabItem4"), QString());
     AddPage(piTraining, QStringLiteral("TabItem7"), QStringLiteral("TrainingBase"));
@@ -164,11 +166,10 @@ void TMainForm::ConnectDrawer()
         button->setEnabled(tag == piClose);
         connect(button, &QPushButton::clicked, this, [this, button] { GotoPage(button); });
     }
+    // Each press brings its own Shift state: Shift with any page button opens the site
+    // list builder, and a plain press after it goes where the button says.
     connect(m_drawer, &TDrawerWidget::pagePressed, this,
-        [this](QPushButton *button, Qt::KeyboardModifiers modifiers) {
-            if (button == m_drawer->MenuButton4)
-                FShift = modifiers;
-        });
+        [this](QPushButton *, Qt::KeyboardModifiers modifiers) { FShift = modifiers; });
     connect(m_drawer->Switch1, &QCheckBox::toggled, this, [this](bool on) {
         MonitorRunning = on;
         CloseDrawer();
@@ -178,8 +179,11 @@ void TMainForm::ConnectDrawer()
         [this](int) { ComboBox2ClosePopup(); });
     connect(m_drawer->ComboBox1, qOverload<int>(&QComboBox::activated), this,
         [this](int) { ComboBox1ClosePopup(); });
-    connect(m_drawer->SpeedButton37, &QPushButton::clicked, this, [] {
-        const QString site = QStringLiteral(TAVRIO_SITE_TEXT);
+    // A build without a site address has no site button to press.
+    const QString site = QStringLiteral(TAVRIO_SITE_TEXT);
+    if (site.isEmpty())
+        m_drawer->SpeedButton37->hide();
+    connect(m_drawer->SpeedButton37, &QPushButton::clicked, this, [site] {
         if (!site.isEmpty())
             ExecuteFile(
                 site.startsWith(QStringLiteral("http")) ? site : QStringLiteral("https://") + site);
@@ -298,6 +302,21 @@ void TMainForm::HostPages()
     HostPage(piTraining, m_trainingPage, m_trainingPage->BackButton);
 
     HostJmaPages();
+    HostOptionsPage();
+}
+
+// The advanced settings page: every section's rows, generated from the catalogue. Its
+// Apply saves the section and leaves its name for the monitor's next tick; the colour
+// picker opens over the window's pop-up layer.
+void TMainForm::HostOptionsPage()
+{
+    if (!Options)
+        return;
+    m_optionsForm = new TOptionsForm(*Options, this);
+    m_optionsForm->SetPopupLayer(LayoutForPopupBase);
+    m_optionsForm->BusyStart = [this] { AniIndicatorStart(); };
+    m_optionsForm->BusyEnd = [this] { AniIndicatorEnd(); };
+    HostPage(piAdvancedOptions, m_optionsForm, m_optionsForm->BackButton);
 }
 
 // The JMA list in the sub-panel, the details on their page: a chosen report opens the

@@ -160,7 +160,6 @@ void TMainForm::SetKyoshinInfoPanel()
         QStringLiteral("color: %1;")
             .arg(CssColor(Options ? Options->KyoshinBasic().IndexFontColor() : 0xFFFFFFFF)));
 
-    m_map->KyoshinDateTime->setText(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", CorrectedNow()));
     const int indexHeight = QFontMetrics(indexFont).height();
     const int dateHeight = QFontMetrics(timeFont).height();
     const int height = 3 * margin + indexHeight + dateHeight;
@@ -186,7 +185,26 @@ void TMainForm::SetShindoPanelStyle()
         row.AreaName->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(itemsText)));
         row.Cities->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(subText)));
     }
-    m_map->ShindoListBase->hide();
+}
+
+void TMainForm::SettingsApplied(const QString &section)
+{
+    auto is = [&section](const char *name) {
+        return section.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("KyoshinBasic")) {
+        // Fonts and colours of the map's panels; the panel may have changed its height.
+        SetKyoshinInfoPanel();
+        SetShindoPanelStyle();
+        SetPanelPos();
+    } else if (is("UserLocation")) {
+        FillCurrentLocation();
+        if (m_jmaPages.List)
+            m_jmaPages.List->ShowHome();
+    } else if (is("JmaEqInfo")) {
+        if (m_jmaPages.List)
+            m_jmaPages.List->Updater().ApplySettings();
+    }
 }
 
 // ---- screenshots ----------------------------------------------------------------------

@@ -13,6 +13,13 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/application_on_error.h"
@@ -25,8 +32,12 @@
 #include "maps/eew_panel_form.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/map_positions.h"
+#include "settings/last_applied_options.h"
 #include "settings/options.h"
+#include "settings/options_form.h"
+#include "settings/options_sections.h"
 #include "jma/jma_list_form.h"
+#include "tavrio_version.h"
 #include "test_support.h"
 
 namespace tavrio {
@@ -301,6 +312,128 @@ TEST_F(MainWindowTest, JmaListShowsTheUsersRealtimeValue)
     EXPECT_EQ(list->Glyph1->toolTip(), QStringLiteral("つくば市の震度: 3.4"));
     window.SetJmaCurrentLocation(nullptr);
     EXPECT_TRUE(list->Glyph1->toolTip().isEmpty());
+}
+
+// A place stored on a screen that is gone: the frameless window opens on the primary screen
+// instead, where its title bar can be grabbed.
+TEST_F(MainWindowTest, AStoredPlaceOffEveryScreenOpensOnThePrimaryScreen)
+{
+    test::WriteFile(m_folder.IniPath(),
+        test::LoopbackIni(QStringLiteral("[NonUI]\nMainFormLeft=-4000\nMainFormTop=5000\n")));
+    TMainForm window;
+    ShowAndSettle(window);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.geometry().topLeft()))
+        << window.pos().x() << "," << window.pos().y();
+    EXPECT_EQ(window.pos().x(), screen.left());
+}
+
+// Each press on a drawer button brings its own Shift state: Shift with the File button
+// opens the site list builder, a plain press on 訓練 afterwards opens the training page.
+TEST_F(MainWindowTest, TheShiftStateIsTakenAtEveryDrawerPress)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    auto press = [&](QPushButton *button, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        QMouseEvent down(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, modifiers);
+        QApplication::sendEvent(button, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, modifiers);
+        QApplication::sendEvent(button, &up);
+    };
+    auto back = [&] {
+        window.BackToHomePage(window.findChild<QToolButton *>(QStringLiteral("SpeedButton29")));
+    };
+    press(drawer->MenuButton4, Qt::ShiftModifier);
+    EXPECT_EQ(window.CurrentPage(), piMakeSiteList);
+    window.GotoPageOf(piHome);
+    press(drawer->MenuButton5, Qt::NoModifier);
+    EXPECT_EQ(window.CurrentPage(), piTraining);
+    window.GotoPageOf(piHome);
+    press(drawer->MenuButton5, Qt::ShiftModifier);
+    EXPECT_EQ(window.CurrentPage(), piMakeSiteList);
+    window.GotoPageOf(piHome);
+    press(drawer->MenuButton4, Qt::NoModifier);
+    EXPECT_EQ(window.CurrentPage(), piFileViewer);
+    back();
+}
+
+// A build without a site address has no site button, and its about line is the year alone.
+TEST_F(MainWindowTest, WithoutASiteAddressTheSiteButtonIsHidden)
+{
+    if (!QStringLiteral(TAVRIO_SITE_TEXT).isEmpty())
+        GTEST_SKIP() << "this build names a site";
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    window.OpenDrawer();
+    EXPECT_FALSE(drawer->SpeedButton37->isVisible());
+    EXPECT_EQ(drawer->SiteLabel->text(), FormatDateTime(u"yyyy", CorrectedNow()));
+    window.CloseDrawer();
+}
+
+// Sections applied while the program runs reach the window through the monitor's next
+// tick: the map panel's fonts and colours, the home on the JMA list and in CurrentLocation,
+// and the JMA list's automatic update. Also while the monitor is switched off.
+TEST_F(MainWindowTest, AppliedSectionsReachTheWindowWithoutARestart)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    ASSERT_NE(Options, nullptr);
+    TRealtimeMapWidget *map = window.Map();
+    TJmaListForm *list = window.JmaPages().List;
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    drawer->Switch1->setChecked(false);
+    ASSERT_FALSE(MonitorRunning.load());
+
+    const int infoHeight = map->KyoshinInfoPanel->height();
+    const int margin = Options->KyoshinBasic().KMInfoPanelMargin();
+    Options->KyoshinBasic().SetKMInfoPanelMargin(margin + 6);
+    Options->KyoshinBasic().SetTimeFontColor(0xFF00FF00u);
+    Options->Location().SetLongitude(135.5023f);
+    Options->Location().SetLatitude(34.6937f);
+    Options->Location().SetCity(QStringLiteral("大阪市"));
+    Options->Location().SetAreaName(QStringLiteral("大阪府北部"));
+    Options->JmaEqInfo().SetAutoUpdate(false);
+    NoteAppliedSection(QStringLiteral("KyoshinBasic"));
+    NoteAppliedSection(QStringLiteral("UserLocation"));
+    NoteAppliedSection(QStringLiteral("JmaEqInfo"));
+    ASSERT_TRUE(test::PumpUntil([&] { return !list->Updater().Timer1()->isActive(); }));
+
+    EXPECT_EQ(map->KyoshinIndexStr->pos(), QPoint(margin + 6, margin + 6));
+    EXPECT_GT(map->KyoshinInfoPanel->height(), infoHeight);
+    EXPECT_TRUE(map->KyoshinDateTime->styleSheet().contains(QStringLiteral("rgba(0,255,0,255)")))
+        << map->KyoshinDateTime->styleSheet().toStdString();
+    EXPECT_EQ(list->LocationLabel->text(), QStringLiteral("大阪市(大阪府北部)"));
+    EXPECT_NEAR(CurrentLocation.PointF.Y, 34.6937f, 1e-4);
+    EXPECT_TRUE(list->Updater().UpdateHint().startsWith(QStringLiteral("今すぐ更新")));
+
+    Options->JmaEqInfo().SetAutoUpdate(true);
+    LastAppliedOptions = QStringLiteral("JmaEqInfo"); // as the settings editor's Apply
+    ASSERT_TRUE(test::PumpUntil([&] { return list->Updater().Timer1()->isActive(); }));
+    drawer->Switch1->setChecked(true);
+}
+
+// The advanced settings page is hosted: its drawer button works, the page holds the
+// generated editor, and its back button leads home.
+TEST_F(MainWindowTest, TheAdvancedSettingsPageIsHosted)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
+    EXPECT_TRUE(drawer->MenuButton1->isEnabled());
+    TOptionsForm *page = window.OptionsPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget()->objectName(), QStringLiteral("AdvancedOptionsBase"));
+    drawer->MenuButton1->click();
+    EXPECT_EQ(window.CurrentPage(), piAdvancedOptions);
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_NE(page->BackButton, nullptr);
+    page->BackButton->click();
+    EXPECT_EQ(window.CurrentPage(), piHome);
 }
 
 TEST_F(MainWindowTest, BusySpinnerShowsAndEnds)
