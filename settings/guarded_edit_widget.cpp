@@ -1,5 +1,6 @@
 #include "settings/guarded_edit_widget.h"
 
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -80,6 +81,10 @@ TComboEditEx::TComboEditEx(QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Matching names are offered under the box; typing is never completed in place, which
+    // would store a name the user did not type.
+    completer()->setCompletionMode(QCompleter::PopupCompletion);
+    completer()->setCaseSensitivity(Qt::CaseInsensitive);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::editTextChanged, this, &TComboEditEx::TextChanged);
 }

@@ -414,6 +414,18 @@ TEST_F(OptionsFormTest, KeyboardUsersTabIntoAFieldAndType)
     EXPECT_EQ(Options().Location().MarkerType(), 0);
     EXPECT_EQ(Options().Location().Longitude(), 139.6922f) << "untouched";
     EXPECT_EQ(FileValue("UserLocation", "Latitude"), QStringLiteral("41.5000"));
+
+    // The font-name list is typed into like a text.
+    Open("KyoshinBasic");
+    auto *font = ControlOf<TComboEditEx>("TimeFontName");
+    ASSERT_NE(font, nullptr);
+    font->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(font->hasFocus());
+    font->lineEdit()->selectAll();
+    Type(QStringLiteral("Noto Sans"));
+    EXPECT_TRUE(ApplyEnabled());
+    form.SpeedButton3->click();
+    EXPECT_EQ(Options().KyoshinBasic().TimeFontName(), QStringLiteral("Noto Sans"));
 }
 
 TEST_F(OptionsFormTest, WheelOverABoxWithoutFocusIsLeftToThePageAndChangesNothing)
