@@ -183,11 +183,20 @@ void TEdgeGate::WebMessageReceived(const QString &message)
             return;
         const QString tag = QString::number(FTag);
         if (payload->startsWith(u"return=", Qt::CaseInsensitive)) {
-            // Cleared before the call: the handler may make the next script call.
+            // Taken at once, so a later call waits for its own reply; run from the event
+            // loop like the page's method calls, so a handler that releases the web view
+            // does not pull it away from under the message being delivered.
             TResultProc handler = std::move(FResultProc);
             FResultProc = nullptr;
-            if (handler)
-                handler(payload->mid(7));
+            if (handler) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [handler, reply = payload->mid(7)] {
+                        if (!AppClosing.load())
+                            handler(reply);
+                    },
+                    Qt::QueuedConnection);
+            }
             return;
         }
         if (!FScriptLoaded && payload->startsWith(u"ScriptLoaded", Qt::CaseInsensitive)) {

@@ -63,6 +63,8 @@ public:
 
     // Asks the page to run `script`; `resultProc` (may be empty) becomes the pending reply
     // handler, replacing any earlier one. Returns at once; nothing while AppClosing is set.
+    // The handler runs from the event loop once the reply has come, and never once the
+    // gate is gone.
     void CallScript(const QString &script, TResultProc resultProc = {});
 
     // True once the page has reported "ScriptLoaded"; never goes back.

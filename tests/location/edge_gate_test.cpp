@@ -140,14 +140,16 @@ TEST_F(EdgeGateTest, ReplyGoesToTheOnePendingHandler)
     // "東京都 新宿区+100%": percent-escaped UTF-8, a "+" and a "%%".
     gate->WebMessageReceived(QStringLiteral(
         "tessel:return=13104%20%E6%9D%B1%E4%BA%AC%E9%83%BD+%E6%96%B0%E5%AE%BF%E5%8C%BA%2B100%%"));
+    EXPECT_FALSE(gate->ReplyPending());
+    EXPECT_TRUE(second.isEmpty()); // not inside the page's message
+    RunPendingEvents();
     EXPECT_TRUE(first.isEmpty()); // replaced by the later call
     EXPECT_EQ(second, QStringList{QStringLiteral("13104 東京都 新宿区+100%")});
-    EXPECT_FALSE(gate->ReplyPending());
 
     AdvanceManualClock(5);
     gate->WebMessageReceived(QStringLiteral("tessel:RETURN=again"));
-    EXPECT_EQ(second.size(), 1); // nothing pending: dropped
     RunPendingEvents();
+    EXPECT_EQ(second.size(), 1); // nothing pending: dropped
     EXPECT_TRUE(receiver.calls.isEmpty());
 }
 
@@ -201,7 +203,9 @@ TEST_F(EdgeGateTest, NothingRunsOnceTheGateIsGone)
     auto gate = MakeGate(receiver);
     bool replied = false;
     gate->WebMessageReceived(QStringLiteral("tessel:MapLoaded"));
-    gate->CallScript(QStringLiteral("centerMarker()"), [&](const QString &) { replied = true; });
+    gate->CallScript(QStringLiteral("codeLatLng()"), [&](const QString &) { replied = true; });
+    gate->WebMessageReceived(QStringLiteral("tessel:return=13104"));
+    gate->CallScript(QStringLiteral("centerMarker()"));
     gate.reset();
     RunPendingEvents();
     EXPECT_TRUE(receiver.calls.isEmpty());
