@@ -449,6 +449,9 @@ int TVolcanoServer::Start(const std::string &host, int port)
     m_server = std::make_unique<httplib::Server>();
     // An idle kept-alive connection holds a worker; keep that short so Stop is prompt.
     m_server->set_keep_alive_timeout(1);
+    // Headers and body go out as two writes; without this, each answer on a kept-alive
+    // connection waits for the client's delayed acknowledgement (about 40 ms).
+    m_server->set_tcp_nodelay(true);
     InstallHandlers();
     if (port == 0)
         m_port = m_server->bind_to_any_port(host);
