@@ -30,6 +30,7 @@
 #include "common/ntp_client.h"
 #include "common/number_format.h"
 #include "jma/jma_list_form.h"
+#include "location/basic_options_form.h"
 #include "maps/eew_panel_form.h"
 #include "maps/map_layer.h"
 #include "maps/map_layer_settings.h"
@@ -40,6 +41,7 @@
 #include "settings/options.h"
 #include "settings/options_form.h"
 #include "tavrio_version.h"
+#include "volcano/volcano_camera_form.h"
 
 // The window's life: creation, the steps when it is first shown, activated and painted,
 // closing and destruction.
@@ -397,6 +399,10 @@ void TMainForm::FreeOptionsPage()
 {
     delete m_optionsForm;
     m_optionsForm = nullptr;
+    delete m_basicOptions;
+    m_basicOptions = nullptr;
+    delete m_volcanoPage;
+    m_volcanoPage = nullptr;
 }
 
 void TMainForm::FillCurrentLocation()

@@ -31,6 +31,8 @@ class TMakeSpotListForm;
 class TMapLayer;
 class TOptions;
 class TOptionsForm;
+class TBasicOptionsForm;
+class TVolcanoCameraForm;
 class TPageNavigator;
 class TQuitSignals;
 class TRealtimeMapWidget;
@@ -116,6 +118,8 @@ public:
     TMakeSpotListForm *SiteListPage() const { return m_siteListPage; }
     TTrainingPage *TrainingPage() const { return m_trainingPage; }
     TOptionsForm *OptionsPage() const { return m_optionsForm; }
+    TBasicOptionsForm *BasicOptionsPage() const { return m_basicOptions; }
+    TVolcanoCameraForm *VolcanoPage() const { return m_volcanoPage; }
     const TJmaPages &JmaPages() const { return m_jmaPages; }
     TRealtimeMapWidget *Map() const { return m_map; }
     bool ShownStepDone() const { return !ShownEnabled; }
@@ -152,7 +156,10 @@ private:
     void HostPages();
     void HostJmaPages();
     void HostOptionsPage();
-    // The settings page holds the settings by reference: it goes before they do.
+    void HostBasicOptionsPage();
+    void HostVolcanoPage();
+    // The settings pages (and the volcano page) hold the settings by reference: they go
+    // before the settings do.
     void FreeOptionsPage();
 
     void FormShow();
@@ -198,6 +205,8 @@ private:
     TMakeSpotListForm *m_siteListPage = nullptr;
     TTrainingPage *m_trainingPage = nullptr;
     TOptionsForm *m_optionsForm = nullptr;
+    TBasicOptionsForm *m_basicOptions = nullptr;
+    TVolcanoCameraForm *m_volcanoPage = nullptr;
     TJmaPages m_jmaPages;
     TDrawerWidget *m_drawer = nullptr;
     QWidget *LayoutForPopupBase = nullptr;

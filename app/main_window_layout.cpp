@@ -24,6 +24,7 @@
 #include "common/image_lists.h"
 #include "jma/jma_details_form.h"
 #include "jma/jma_list_form.h"
+#include "location/basic_options_form.h"
 #include "maps/eew_panel_form.h"
 #include "monitor/map_positions.h"
 #include "settings/options.h"
@@ -31,6 +32,7 @@
 #include "sitelist/make_site_list_page.h"
 #include "tavrio_version.h"
 #include "training/training_page.h"
+#include "volcano/volcano_camera_form.h"
 
 namespace tavrio {
 
@@ -254,6 +256,23 @@ void TMainForm::BuildNavigator()
     hooks.CloseDrawer = [this] { CloseDrawer(); };
     hooks.InitFileViewer = [this] { m_fileViewer->InitFileViewer(); };
     hooks.SetFileViewerHitTest = [this](bool on) { m_fileViewer->SetHitTest(on); };
+    hooks.BasicOptionsFreeBrowser = [this] {
+        if (m_basicOptions)
+            m_basicOptions->FreeBrowser();
+    };
+    hooks.BasicOptionsDeselect = [this] {
+        if (m_basicOptions)
+            m_basicOptions->Deselect();
+    };
+    hooks.VolCamToListPage = [this] {
+        if (m_volcanoPage)
+            m_volcanoPage->ToListPage();
+    };
+    hooks.VolCamOnListPage = [this] { return !m_volcanoPage || m_volcanoPage->OnListPage(); };
+    hooks.VolCamClearAll = [this] {
+        if (m_volcanoPage)
+            m_volcanoPage->ClearAll();
+    };
     hooks.EnableCloseButton = [this] { m_titleBar->SpeedButton1->setEnabled(true); };
     hooks.EEWModeOn = [] { return EEWMode; };
     hooks.TrainingResetFreeTimer = [this] { m_trainingPage->ResetFreeTimer(); };
@@ -303,6 +322,8 @@ void TMainForm::HostPages()
 
     HostJmaPages();
     HostOptionsPage();
+    HostBasicOptionsPage();
+    HostVolcanoPage();
 }
 
 // The advanced settings page: every section's rows, generated from the catalogue. Its

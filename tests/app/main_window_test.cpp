@@ -29,7 +29,9 @@
 #include "app/realtime_map_widget.h"
 #include "common/globals.h"
 #include "common/log.h"
+#include "location/basic_options_form.h"
 #include "maps/eew_panel_form.h"
+#include "volcano/volcano_camera_form.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/map_positions.h"
 #include "settings/last_applied_options.h"
@@ -148,18 +150,23 @@ TEST_F(MainWindowTest, PageLockedKeepsThePageWhateverIsPressed)
     EXPECT_EQ(window.CurrentPage(), piHome);
 }
 
-TEST_F(MainWindowTest, PagesNotBuiltYetHaveTheirButtonDisabled)
+TEST_F(MainWindowTest, EveryDrawerPageIsHostedAndItsButtonEnabled)
 {
     TMainForm window;
     ShowAndSettle(window);
     auto *drawer = window.findChild<TDrawerWidget *>(QStringLiteral("MultiView1"));
-    EXPECT_FALSE(drawer->MenuButton3->isEnabled()); // volcano cameras
-    EXPECT_TRUE(drawer->MenuButton4->isEnabled()); // files
-    EXPECT_TRUE(drawer->MenuButton5->isEnabled()); // training
+    for (QPushButton *button : drawer->PageButtons())
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    ASSERT_NE(window.BasicOptionsPage(), nullptr);
+    ASSERT_NE(window.VolcanoPage(), nullptr);
+    EXPECT_EQ(window.BasicOptionsPage()->parentWidget()->objectName(),
+        QStringLiteral("BasicOptionsBase"));
+    EXPECT_EQ(window.VolcanoPage()->parentWidget()->objectName(), QStringLiteral("VolCamBase"));
+    // A page hosted later enables its button the same way.
     auto *content = new QLabel(QStringLiteral("cameras"));
+    drawer->MenuButton3->setEnabled(false);
     window.HostPage(piVolCam, content);
     EXPECT_TRUE(drawer->MenuButton3->isEnabled());
-    EXPECT_EQ(content->parentWidget()->objectName(), QStringLiteral("VolCamBase"));
 }
 
 TEST_F(MainWindowTest, LongPeriodItemThreeIsShortenedAndStored)
