@@ -102,6 +102,7 @@ TVolcanoCameraForm::TVolcanoCameraForm(TOptions &options, QWidget *parent)
     connect(RefreshButton, &QToolButton::clicked, this, &TVolcanoCameraForm::UpdateData);
     connect(ListButton, &QToolButton::clicked, this, [this] { BackToList(); });
     connect(&m_gifWatcher, &QFutureWatcher<QString>::finished, this, [this] {
+        m_gifRunning = false;
         BusyEnd();
         const QString error = m_gifWatcher.result();
         if (error.isEmpty()) {

@@ -97,7 +97,8 @@ public:
     // The picture on display (null while the no-image picture is shown).
     QImage CurrentPicture() const { return FCurrentDetialRec; }
     QMessageBox *LastMessage() const { return m_message; }
-    bool GifBusy() const { return m_gifWatcher.isRunning(); }
+    // A GIF is being made; false again once its message is shown.
+    bool GifBusy() const { return m_gifRunning; }
 
     QAbstractButton *BackButton = nullptr; // tag 11; the window connects it
     QToolButton *RefreshButton = nullptr;
@@ -176,6 +177,7 @@ private:
     bool m_busyShown = false;
     QPointer<QMessageBox> m_message;
     QFutureWatcher<QString> m_gifWatcher;
+    bool m_gifRunning = false;
     QString m_gifPath;
 };
 

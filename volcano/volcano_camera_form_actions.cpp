@@ -121,6 +121,7 @@ void TVolcanoCameraForm::MakeGifClick()
         options.Loop = GifPanel->Loop() ? kLoopCount : 0;
         options.Optimize = true;
         m_gifPath = path;
+        m_gifRunning = true;
         BusyStart();
         // Reducing the colours of 30 camera pictures takes a while; the page stays live.
         m_gifWatcher.setFuture(QtConcurrent::run([path, frames = std::move(frames), options] {

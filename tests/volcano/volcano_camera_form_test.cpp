@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -43,12 +45,30 @@ void SavePicture(QWidget &widget, const QString &name)
     widget.grab().save(folder + u'/' + name);
 }
 
+// The mean difference of the colour channels of two pictures of one size; 256 when the
+// sizes differ.
+double MeanChannelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
 const QString kHttpsInfo = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/");
 
 TVolcanoScenario BrowserScenario()
 {
     TVolcanoScenario scenario;
-    scenario.PictureSize = QSize(160, 120);
+    // Wide enough for the pictures to carry their time.
+    scenario.PictureSize = QSize(200, 150);
     scenario.Cameras = {
         ServedCamera(11201, "十勝岳 望岳台", 0, TPageForm::Indexed,
             {TPictureKind::Normal, TPictureKind::Normal, TPictureKind::Small, TPictureKind::Portrait,
@@ -56,6 +76,7 @@ TVolcanoScenario BrowserScenario()
                 TPictureKind::Normal}),
         ServedCamera(11801, "有珠山 洞爺湖温泉", 0, TPageForm::Push, 4),
         ServedCamera(12001, "北海道駒ヶ岳 鹿部", 0, TPageForm::Indexed, 0),
+        ServedCamera(21301, "吾妻山 浄土平", 1, TPageForm::Indexed, 8),
         ServedCamera(31401, "富士山 萩原", 2, TPageForm::Push, 3),
     };
     return scenario;
@@ -155,7 +176,7 @@ TEST_F(VolcanoPage, ListShowsARegionAtATime)
     ASSERT_EQ(m_form->ListView1->count(), 1);
     EXPECT_EQ(RowText(0, "RowName"), QStringLiteral("富士山 萩原"));
     m_form->RegionButtons[1]->click();
-    EXPECT_EQ(m_form->ListView1->count(), 0);
+    EXPECT_EQ(m_form->ListView1->count(), 1);
 
     // Entering the page again with a list does not fetch it again.
     const int starts = m_busyStarts;
@@ -190,8 +211,8 @@ TEST_F(VolcanoPage, DetailsCountOnlyTheShownPicturesAndStepPastBadOnes)
     EXPECT_EQ(m_form->CurrentBoxIndex(), 4);
     EXPECT_EQ(m_form->Label5->text(), QStringLiteral("1/5"));
     EXPECT_EQ(m_form->Label3->text(), QStringLiteral("[15:10:00]"));
-    EXPECT_EQ(m_form->ImageViewer1->toolTip(), QStringLiteral("(160x120)"));
-    EXPECT_EQ(m_form->CurrentPicture().size(), QSize(160, 120));
+    EXPECT_EQ(m_form->ImageViewer1->toolTip(), QStringLiteral("(200x150)"));
+    EXPECT_EQ(m_form->CurrentPicture().size(), QSize(200, 150));
     EXPECT_EQ(m_form->Strip->Box(4)->Selected, true);
     SavePicture(*m_form, QStringLiteral("volcano-form-details.png"));
 
@@ -209,7 +230,7 @@ TEST_F(VolcanoPage, DetailsCountOnlyTheShownPicturesAndStepPastBadOnes)
     EXPECT_EQ(m_form->ImageViewer1->toolTip(), QStringLiteral("NoIname"));
     m_form->NextClick();
     EXPECT_EQ(m_form->Label5->text(), QStringLiteral("2/5"));
-    EXPECT_EQ(m_form->ImageViewer1->toolTip(), QStringLiteral("(160x120)"));
+    EXPECT_EQ(m_form->ImageViewer1->toolTip(), QStringLiteral("(200x150)"));
     m_form->PrevClick();
     EXPECT_EQ(m_form->Label5->text(), QStringLiteral("3/5"));
     m_form->LastClick();
@@ -263,12 +284,12 @@ TEST_F(VolcanoPage, ZoomLevelCorrectionCopyAndSave)
     LoadList();
     Open(31401);
     // Best fit: the viewer's width over the picture's.
-    const double fit = static_cast<double>(m_form->ImageViewer1->width()) / 160.0;
+    const double fit = static_cast<double>(m_form->ImageViewer1->width()) / 200.0;
     EXPECT_EQ(m_form->Label2->text(), QString::number(fit, 'f', 2));
-    EXPECT_EQ(m_form->ImageViewer1->height(), m_form->ImageViewer1->width() * 120 / 160);
+    EXPECT_EQ(m_form->ImageViewer1->height(), m_form->ImageViewer1->width() * 150 / 200);
     m_form->TrackBar1->setValue(200);
     EXPECT_EQ(m_form->Label2->text(), QStringLiteral("2.00"));
-    EXPECT_EQ(m_form->ViewerImage->size(), QSize(320, 240));
+    EXPECT_EQ(m_form->ViewerImage->size(), QSize(400, 300));
 
     const QImage plain = m_form->CurrentPicture();
     m_form->BtnIsAutoLevel->click();
@@ -279,7 +300,7 @@ TEST_F(VolcanoPage, ZoomLevelCorrectionCopyAndSave)
     m_form->SaveClick();
     const QString path = PicturesFolder + QStringLiteral("/富士山 萩原_20260821-151000.png");
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(QImage(path).size(), QSize(160, 120));
+    EXPECT_EQ(QImage(path).size(), QSize(200, 150));
     ASSERT_TRUE(m_form->LastMessage());
     EXPECT_EQ(m_form->LastMessage()->text(), QStringLiteral("File saved as \"%1\"").arg(path));
 }
@@ -320,49 +341,70 @@ TEST_F(VolcanoPage, GifOfAChosenRange)
     Start(BrowserScenario());
     m_options->VolCam().SetComment(QStringLiteral("by Tavrio"));
     LoadList();
-    Open(11801);
+    Open(21301);
+    ASSERT_EQ(m_form->Strip->Count(), 8);
     TVolcanoGifPanel *panel = m_form->GifPanel;
     EXPECT_FALSE(panel->IsExpanded());
     EXPECT_FALSE(panel->MakeGifButton->isVisible());
     panel->ExpanderButton->click();
     ASSERT_TRUE(panel->IsExpanded());
     EXPECT_TRUE(panel->MakeGifButton->isVisible());
-    EXPECT_EQ(panel->FileName(), QStringLiteral("有珠山 洞爺湖温泉_20260821-151000.gif"));
+    EXPECT_EQ(panel->FileName(), QStringLiteral("吾妻山 浄土平_20260821-151000.gif"));
     EXPECT_EQ(panel->FrameTime(), 300);
     EXPECT_EQ(panel->LastFrameTime(), 2000);
     EXPECT_TRUE(panel->Loop());
     EXPECT_EQ(panel->LoopCheckBox->text(), QStringLiteral("はい"));
     EXPECT_EQ(panel->Comment(), QStringLiteral("by Tavrio"));
 
-    // 3/4 .. 1/4: three frames, oldest first, the last shown longer.
-    m_form->SelectBox(1);
+    // 8/8 .. 1/8: every picture, oldest first, the last shown longer.
+    m_form->FirstClick();
     panel->StartFrameButton->click();
     m_form->LastClick();
     panel->EndFrameButton->click();
     Settle();
     SavePicture(*m_form, QStringLiteral("volcano-form-gif.png"));
-    EXPECT_EQ(panel->StartFrame(), QStringLiteral("3/4"));
-    EXPECT_EQ(panel->EndFrame(), QStringLiteral("1/4"));
+    EXPECT_EQ(panel->StartFrame(), QStringLiteral("8/8"));
+    EXPECT_EQ(panel->EndFrame(), QStringLiteral("1/8"));
     panel->LastFrameTimeMinus->click();
     EXPECT_EQ(panel->LastFrameTime(), 1900);
     // A typed name is kept inside the pictures folder.
-    panel->Label14->setText(QStringLiteral("../../usu"));
+    panel->Label14->setText(QStringLiteral("../../azuma"));
     panel->MakeGifButton->click();
-    ASSERT_TRUE(m_form->GifBusy() || m_form->LastMessage());
     ASSERT_TRUE(test::PumpUntil([this] { return !m_form->GifBusy() && m_form->LastMessage(); }));
-    const QString path = PicturesFolder + QStringLiteral("/_.._usu.gif");
+    const QString path = PicturesFolder + QStringLiteral("/_.._azuma.gif");
     EXPECT_EQ(m_form->LastMessage()->text(), QStringLiteral("File saved as \"%1\"").arg(path))
         << m_form->LastMessage()->text().toStdString();
-    const test::TGiflibReading gif = test::ReadWithGiflib(test::ReadFile(path));
+    const QByteArray bytes = test::ReadFile(path);
+    const test::TGiflibReading gif = test::ReadWithGiflib(bytes);
     ASSERT_TRUE(gif.Error.isEmpty()) << gif.Error.toStdString();
-    EXPECT_EQ(gif.DelaysMs, (std::vector<int>{300, 300, 1900}));
+    EXPECT_EQ(gif.DelaysMs, (std::vector<int>{300, 300, 300, 300, 300, 300, 300, 1900}));
     EXPECT_EQ(gif.LoopCount, 99);
     EXPECT_EQ(gif.Comment, QByteArray("by Tavrio"));
-    EXPECT_EQ(QSize(gif.Width, gif.Height), QSize(160, 120));
+    EXPECT_EQ(QSize(gif.Width, gif.Height), QSize(200, 150));
+    // Each frame as a viewer shows it is its picture, oldest first, but for the colours
+    // lost to the 256 of a GIF.
+    ASSERT_EQ(gif.Composed.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_LE(MeanChannelDifference(gif.Composed[static_cast<size_t>(i)],
+                      m_form->Details().Picture(7 - i)->Bitmap),
+            3.0)
+            << i;
+    const QString published = qEnvironmentVariable("TAVRIO_VOLCANO_PICTURES");
+    if (!published.isEmpty())
+        test::WriteFile(published + QStringLiteral("/volcano-gif-example.gif"), bytes);
+
+    // Loop off: no loop block, the animation plays once.
+    panel->LoopCheckBox->setChecked(false);
+    EXPECT_EQ(panel->LoopCheckBox->text(), QStringLiteral("いいえ"));
+    panel->Label14->setText(QStringLiteral("once.gif"));
+    panel->MakeGifButton->click();
+    ASSERT_TRUE(test::PumpUntil([this] { return !m_form->GifBusy(); }));
+    EXPECT_FALSE(test::ReadWithGiflib(test::ReadFile(PicturesFolder + QStringLiteral("/once.gif")))
+                     .LoopCount.has_value());
 
     // The start must be older than the end; the page says so and writes nothing.
     const int files = QDir(PicturesFolder).entryList(QDir::Files).size();
-    panel->StartFrameButton->click(); // 1/4, the newest
+    panel->StartFrameButton->click(); // 1/8, the newest
     panel->MakeGifButton->click();
     EXPECT_FALSE(m_form->GifBusy());
     EXPECT_TRUE(m_form->LastMessage()->text().contains(QStringLiteral("開始フレーム")));
@@ -371,7 +413,7 @@ TEST_F(VolcanoPage, GifOfAChosenRange)
     EXPECT_TRUE(m_form->LastMessage()->text().contains(QStringLiteral("ファイル名")));
     EXPECT_EQ(QDir(PicturesFolder).entryList(QDir::Files).size(), files);
 
-    // Opening a camera again closes the panel.
+    // Opening the camera again closes the panel.
     m_form->UpdateData();
     ASSERT_TRUE(test::PumpUntil([this] { return !m_busy; }));
     EXPECT_FALSE(panel->IsExpanded());
