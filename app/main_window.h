@@ -157,6 +157,7 @@ private:
     void HostJmaPages();
     void HostOptionsPage();
     void HostBasicOptionsPage();
+    void ApplyStartAtLogin();
     void HostVolcanoPage();
     // The settings pages (and the volcano page) hold the settings by reference: they go
     // before the settings do.

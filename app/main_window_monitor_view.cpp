@@ -1,13 +1,16 @@
 #include "app/main_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QStackedWidget>
 
 #include "app/panel_layout.h"
+#include "app/platform.h"
 #include "app/realtime_map_widget.h"
 #include "app/screenshot.h"
 #include "app/title_bar_widget.h"
+#include "common/autostart.h"
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/log.h"
@@ -197,6 +200,7 @@ void TMainForm::SettingsApplied(const QString &section)
         SetKyoshinInfoPanel();
         SetShindoPanelStyle();
         SetPanelPos();
+        ApplyStartAtLogin();
     } else if (is("UserLocation")) {
         FillCurrentLocation();
         if (m_jmaPages.List)
@@ -205,6 +209,25 @@ void TMainForm::SettingsApplied(const QString &section)
         if (m_jmaPages.List)
             m_jmaPages.List->Updater().ApplySettings();
     }
+}
+
+// The autostart entry follows the setting; it is written or removed only when the two
+// differ, so an entry the user's desktop edited stays until the setting is changed.
+void TMainForm::ApplyStartAtLogin()
+{
+    if (!Options)
+        return;
+    const bool wanted = Options->KyoshinBasic().StartAtLogin();
+    if (wanted == StartsAtLogin())
+        return;
+    // Installed, the menu's own name is what the desktop finds on PATH.
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    const QString program = IsInstalledProgramFolder(exeFolder)
+        ? QStringLiteral("tavrio")
+        : QCoreApplication::applicationFilePath();
+    QString error;
+    if (!SetStartAtLogin(wanted, program, &error))
+        AddErrorLog(QStringLiteral("TMainForm.ApplyStartAtLogin"), error);
 }
 
 // ---- screenshots ----------------------------------------------------------------------

@@ -137,6 +137,9 @@ constexpr const char *kKyoshinBasicItems[] = {
     "KyoshinBasic,Caption,itHeader,,アクセス,,",
     "KyoshinBasic,AccessDelay,itInteger,2000,アクセス遅延時間(msec),"
     "アクセス遅延時間をミリ秒単位で指定します,1500\\n4000\\n100",
+    "KyoshinBasic,Caption,itHeader,,起動,,",
+    "KyoshinBasic,StartAtLogin,itBoolean,0,ログイン時に起動,"
+    "ログイン時に Tavrio を自動で起動するかどうかを指定します（自動起動エントリを作成・削除します）,",
 };
 
 constexpr const char *kEEWItems[] = {

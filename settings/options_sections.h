@@ -121,6 +121,7 @@ public:
     TAVRIO_OPTION_COLOR(ItemsTextColor, 28)
     TAVRIO_OPTION_COLOR(SubItemsTextColor, 29)
     TAVRIO_OPTION_INTEGER(AccessDelay, 31)
+    TAVRIO_OPTION_BOOLEAN(StartAtLogin, 33)
 };
 
 // [EEW] Early-warning display: wave fronts and what happens on a warning.

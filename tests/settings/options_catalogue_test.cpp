@@ -44,7 +44,7 @@ TEST_F(OptionsCatalogueTest, SectionsInMenuOrderWithTheirCaptionsAndSizes)
         {"NonUI", "", 17},
         {"UserLocation", "現在地", 14},
         {"Notification", "通知", 18},
-        {"KyoshinBasic", "モニタ基本", 32},
+        {"KyoshinBasic", "モニタ基本", 34},
         {"EEW", "EEW", 27},
         {"JmaEqInfo", "地震履歴", 3},
         {"VolCam", "火山カメラ", 12},
