@@ -81,7 +81,7 @@ void TMainForm::BuildUi()
 
     // The other pages keep their containers (the designer's names, which tests and
     // screenshots find); their content arrives through HostPage.
-    AddPage(piAdvancedOptions, QStringLiteral("TabItem2"), QStringLiteral("AdvancedOptionsBase"));
+    AddPage(piAdvancedOptions, QStringLiteral("TabItem2"), QString());
     AddPage(piBasicOptions, QStringLiteral("TabItem3"), QStringLiteral("BasicOptionsBase"));
     AddPage(piFileViewer, QStringLiteral("TabItem4"), QString());
     AddPage(piTraining, QStringLiteral("TabItem7"), QStringLiteral("TrainingBase"));

@@ -434,7 +434,7 @@ TEST_F(MainWindowTest, TheAdvancedSettingsPageIsHosted)
     EXPECT_TRUE(drawer->MenuButton1->isEnabled());
     TOptionsForm *page = window.OptionsPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->parentWidget()->objectName(), QStringLiteral("AdvancedOptionsBase"));
+    EXPECT_EQ(page->parentWidget()->objectName(), QStringLiteral("TabItem2"));
     drawer->MenuButton1->click();
     EXPECT_EQ(window.CurrentPage(), piAdvancedOptions);
     EXPECT_TRUE(page->isVisible());

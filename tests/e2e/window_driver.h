@@ -20,12 +20,22 @@ struct TWindowPoint {
 
 inline constexpr TWindowPoint kMenuButton{16, 16, "the title bar's menu button"};
 inline constexpr TWindowPoint kScreenshotButton{213, 16, "the title bar's screenshot button"};
-inline constexpr TWindowPoint kDrawerTraining{40, 251, "the drawer's 訓練 button"};
+inline constexpr TWindowPoint kDrawerAdvancedOptions{40, 145, "the drawer's 詳細設定 button"};
+inline constexpr TWindowPoint kDrawerTraining{40, 236, "the drawer's 訓練 button"};
 inline constexpr TWindowPoint kTrainingBack{16, 45, "the training page's back button"};
 inline constexpr TWindowPoint kTrainingLoad{28, 231, "the training page's load button"};
 inline constexpr TWindowPoint kTrainingMagnitude{200, 138, "the magnitude box"};
 inline constexpr TWindowPoint kTrainingSearch{291, 231, "the search button"};
 inline constexpr TWindowPoint kTrainingStart{275, 74, "the 発報開始 button"};
+
+// The advanced settings page: its back button, two buttons of its section menu, two rows
+// (the second of 現在地, the second of モニタ基本) and Apply.
+inline constexpr TWindowPoint kOptionsBack{16, 45, "the settings page's back button"};
+inline constexpr TWindowPoint kOptionsLocation{55, 75, "the section button 現在地"};
+inline constexpr TWindowPoint kOptionsMonitor{199, 75, "the section button モニタ基本"};
+inline constexpr TWindowPoint kOptionsLatitude{227, 155, "the latitude box"};
+inline constexpr TWindowPoint kOptionsSpotSize{227, 195, "the spot size list"};
+inline constexpr TWindowPoint kOptionsApply{223, 583, "the Apply button"};
 
 // The accessory arrow of an event row (1 = top) while the list has its scroll bar.
 TWindowPoint EventRowArrow(int row);
