@@ -48,7 +48,8 @@ void BM_SettingsLoadFullFile(benchmark::State &state)
 }
 BENCHMARK(BM_SettingsLoadFullFile)->Unit(benchmark::kMillisecond);
 
-// Close: every item into the ini, then the file written and renamed into place.
+// Close with nothing changed since the last save: every item into the ini, the file read
+// again and left alone.
 void BM_SettingsWriteAll(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -58,5 +59,23 @@ void BM_SettingsWriteAll(benchmark::State &state)
         options.WriteAll();
 }
 BENCHMARK(BM_SettingsWriteAll)->Unit(benchmark::kMillisecond);
+
+// Apply of one section with a changed value: the section into the ini, the file read
+// again, the change put over it and the file written and renamed into place.
+void BM_SettingsApplyOneSection(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    tavrio::AppFolder = folder.path();
+    tavrio::TOptions options(folder.path() + QStringLiteral("/Tavrio.ini"));
+    options.WriteAll();
+    int size = 0;
+    for (auto _ : state) {
+        size = (size + 1) % 3;
+        options.KyoshinBasic().SetSpotSize(size);
+        options.KyoshinBasic().WriteIni();
+        benchmark::DoNotOptimize(options.SaveIni());
+    }
+}
+BENCHMARK(BM_SettingsApplyOneSection)->Unit(benchmark::kMillisecond);
 
 } // namespace
