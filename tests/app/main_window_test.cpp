@@ -31,6 +31,7 @@
 #include "common/log.h"
 #include "location/basic_options_form.h"
 #include "maps/eew_panel_form.h"
+#include "maps/map_layer.h"
 #include "volcano/volcano_camera_form.h"
 #include "monitor/intensity_renderer.h"
 #include "monitor/map_positions.h"
@@ -383,8 +384,9 @@ TEST_F(MainWindowTest, WithoutASiteAddressTheSiteButtonIsHidden)
 }
 
 // Sections applied while the program runs reach the window through the monitor's next
-// tick: the map panel's fonts and colours, the home on the JMA list and in CurrentLocation,
-// and the JMA list's automatic update. Also while the monitor is switched off.
+// tick: the base map, the map panel's fonts and colours, the home on the JMA list and in
+// CurrentLocation, and the JMA list's automatic update. Also while the monitor is
+// switched off.
 TEST_F(MainWindowTest, AppliedSectionsReachTheWindowWithoutARestart)
 {
     TMainForm window;
@@ -405,6 +407,11 @@ TEST_F(MainWindowTest, AppliedSectionsReachTheWindowWithoutARestart)
     Options->Location().SetCity(QStringLiteral("大阪市"));
     Options->Location().SetAreaName(QStringLiteral("大阪府北部"));
     Options->JmaEqInfo().SetAutoUpdate(false);
+    Options->JapanMap().SetIsSeaMono(true);
+    Options->JapanMap().SetSeaMonoColor(0xFF123456u);
+    const QPoint pacific(940, 940); // far south-east of the base map: open sea
+    ASSERT_NE(JapanMapBitmap.pixel(pacific), 0xFF123456u);
+    NoteAppliedSection(QStringLiteral("JapanMap"));
     NoteAppliedSection(QStringLiteral("KyoshinBasic"));
     NoteAppliedSection(QStringLiteral("UserLocation"));
     NoteAppliedSection(QStringLiteral("JmaEqInfo"));
@@ -417,6 +424,7 @@ TEST_F(MainWindowTest, AppliedSectionsReachTheWindowWithoutARestart)
     EXPECT_EQ(list->LocationLabel->text(), QStringLiteral("大阪市(大阪府北部)"));
     EXPECT_NEAR(CurrentLocation.PointF.Y, 34.6937f, 1e-4);
     EXPECT_TRUE(list->Updater().UpdateHint().startsWith(QStringLiteral("今すぐ更新")));
+    EXPECT_EQ(JapanMapBitmap.pixel(pacific), 0xFF123456u) << "the base map was rebuilt";
 
     Options->JmaEqInfo().SetAutoUpdate(true);
     LastAppliedOptions = QStringLiteral("JmaEqInfo"); // as the settings editor's Apply

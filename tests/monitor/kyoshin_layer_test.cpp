@@ -586,13 +586,14 @@ TEST_F(EngineTest, SectionsAppliedWhileSwitchedOffTakeEffectAtOnce)
     Options->EEW().SetScreenshot(true);
     Options->InfoPanel().SetCountDownEnabled(false);
     const QStringList sections{QStringLiteral("KyoshinBasic"), QStringLiteral("EEW"),
-        QStringLiteral("InfoPanel"), QStringLiteral("JapanMap"), QStringLiteral("Notification")};
+        QStringLiteral("InfoPanel"), QStringLiteral("JapanMap"), QStringLiteral("LabelOnMap"),
+        QStringLiteral("Notification")};
     for (const QString &section : sections)
         NoteAppliedSection(section);
     Engine().OnTimer();
     EXPECT_EQ(QStringList(m_view.appliedSections.begin(), m_view.appliedSections.end()), sections);
     EXPECT_TRUE(LastAppliedOptions.isEmpty());
-    EXPECT_EQ(m_view.redraws, 1);
+    EXPECT_EQ(m_view.redraws, 2); // the base map, once for each of its two sections
     EXPECT_EQ(CachedAccessDelay.load(), 3000);
     Engine().OnTimer();
     EXPECT_EQ(m_view.appliedSections.size(), sections.size()) << "each taken once";
