@@ -50,9 +50,11 @@ void BM_VolcanoMainPageScan100(benchmark::State &state)
     const volserver::TVolcanoServer server(
         volserver::ManyCamerasScenario(kCameras, EncodeDateTime(2026, 8, 21, 15, 10)));
     const QByteArray page = server.MainPage();
-    const QString mainUrl = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
+    const QString mainUrl
+        = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
     for (auto _ : state) {
-        const std::vector<TVolCam> cams = ScanMainPage(SplitLines(QString::fromUtf8(page)), mainUrl);
+        const std::vector<TVolCam> cams
+            = ScanMainPage(SplitLines(QString::fromUtf8(page)), mainUrl);
         if (cams.size() != static_cast<size_t>(kCameras))
             state.SkipWithError("unexpected camera count");
         benchmark::DoNotOptimize(cams.data());

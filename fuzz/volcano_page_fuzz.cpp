@@ -20,7 +20,8 @@ using namespace tavrio;
 
 namespace {
 
-const QString kMain = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
+const QString kMain
+    = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
 const QString kImages = QStringLiteral("https://www.data.jma.go.jp/vois/data/");
 
 } // namespace
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     const QUrl info = VolInfoAddress(
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/"), scan.VolInfoURL);
+        QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/"),
+        scan.VolInfoURL);
     if (info.isValid() && info.scheme() != QLatin1StringView("https"))
         std::abort();
 

@@ -16,8 +16,8 @@ constexpr int kThresholdPercent = 4;
 int Luma(QRgb pixel)
 {
     // Rounded half to even, as the program rounds everywhere.
-    return static_cast<int>(std::nearbyint(
-        0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel)));
+    return static_cast<int>(
+        std::nearbyint(0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel)));
 }
 
 } // namespace
@@ -61,9 +61,9 @@ QImage DoAutoLevels(const QImage &picture, int minRange)
         int low = -1;
         int high = 0;
         for (int v = 0; v < 256; ++v) {
-            const double percent = std::nearbyint(
-                static_cast<double>(histogram[static_cast<size_t>(v)])
-                / static_cast<double>(largest) * 100.0);
+            const double percent
+                = std::nearbyint(static_cast<double>(histogram[static_cast<size_t>(v)])
+                    / static_cast<double>(largest) * 100.0);
             if (percent > kThresholdPercent) {
                 if (low < 0)
                     low = v;

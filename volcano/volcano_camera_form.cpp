@@ -31,7 +31,8 @@ constexpr QSize kRowPicture(53, 40);
 
 // A list row: the newest picture, the name with the camera number under it, and the
 // accessory button that opens the camera.
-QWidget *NewCameraRow(const TVolCam &cam, const QImage &noImage, QWidget *parent, QToolButton *&accessory)
+QWidget *NewCameraRow(
+    const TVolCam &cam, const QImage &noImage, QWidget *parent, QToolButton *&accessory)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -60,8 +61,8 @@ QWidget *NewCameraRow(const TVolCam &cam, const QImage &noImage, QWidget *parent
     accessory = new QToolButton(row);
     accessory->setObjectName(QStringLiteral("RowAccessory"));
     accessory->setAutoRaise(true);
-    accessory->setIcon(QIcon(QPixmap::fromImage(TImageLists::SmallIcon(
-        TImageLists::SmallIconIndex(QStringLiteral("More_18")), 18))));
+    accessory->setIcon(QIcon(QPixmap::fromImage(
+        TImageLists::SmallIcon(TImageLists::SmallIconIndex(QStringLiteral("More_18")), 18))));
     accessory->setEnabled(cam.Thumbnail != nullptr);
     layout->addWidget(accessory);
     return row;
@@ -85,8 +86,8 @@ TVolcanoCameraForm::TVolcanoCameraForm(TOptions &options, QWidget *parent)
     BackButton = bar->BackButton;
     RefreshButton = bar->AddButton(
         QStringLiteral("VolCamRefreshButton"), QStringLiteral("更新"), QStringLiteral("refresh"));
-    ListButton = bar->AddButton(
-        QStringLiteral("VolCamListButton"), QStringLiteral("カメラ一覧画面"), QStringLiteral("menu"));
+    ListButton = bar->AddButton(QStringLiteral("VolCamListButton"),
+        QStringLiteral("カメラ一覧画面"), QStringLiteral("menu"));
     root->addWidget(bar);
 
     TabControl1 = new QStackedWidget(this);
@@ -111,7 +112,7 @@ TVolcanoCameraForm::TVolcanoCameraForm(TOptions &options, QWidget *parent)
         }
         AddErrorLog(QStringLiteral("TVolCamForm.SpeedButton9Click"), error);
         ShowMessage(QStringLiteral("Gifファイルを保存できませんでした。\n%1").arg(error),
-                QMessageBox::Warning);
+            QMessageBox::Warning);
     });
 
     m_fetcher->ListReady = [this](TVolCamListResult &result) { SetMainList(result); };
@@ -224,9 +225,10 @@ void TVolcanoCameraForm::SetMainList(TVolCamListResult &result)
         m_shownRegion = -1;
         ListView1->clear();
         if (result.FromGeoJson)
-            AddLog(ltInfo, QStringLiteral("火山カメラ: the list page named no camera; %1 cameras "
-                                          "taken from the camera GeoJSON")
-                               .arg(FVolCamList.size()));
+            AddLog(ltInfo,
+                QStringLiteral("火山カメラ: the list page named no camera; %1 cameras "
+                               "taken from the camera GeoJSON")
+                    .arg(FVolCamList.size()));
         if (!FVolCamList.empty()) {
             RegionButtons[0]->setChecked(true);
             FCurrentRegionNo = 0;

@@ -44,7 +44,8 @@ void TVolcanoCameraForm::SaveClick()
         return;
     }
     AddErrorLog(QStringLiteral("TVolCamForm.SaveClick"), error);
-    ShowMessage(QStringLiteral("画像を保存できませんでした。\n%1").arg(error), QMessageBox::Warning);
+    ShowMessage(
+        QStringLiteral("画像を保存できませんでした。\n%1").arg(error), QMessageBox::Warning);
 }
 
 void TVolcanoCameraForm::VolInfoClick()
@@ -95,11 +96,12 @@ void TVolcanoCameraForm::MakeGifClick()
         }
         if (!name.endsWith(QLatin1StringView(".gif"), Qt::CaseInsensitive))
             name += QStringLiteral(".gif");
-        const std::vector<TGifFramePick> picks = GifFrames(FrameLabelToIndex(GifPanel->StartFrame()),
-            FrameLabelToIndex(GifPanel->EndFrame()), m_details.Count(), GifPanel->FrameTime(),
-            GifPanel->LastFrameTime());
+        const std::vector<TGifFramePick> picks = GifFrames(
+            FrameLabelToIndex(GifPanel->StartFrame()), FrameLabelToIndex(GifPanel->EndFrame()),
+            m_details.Count(), GifPanel->FrameTime(), GifPanel->LastFrameTime());
         if (picks.empty()) {
-            ShowMessage(QStringLiteral("開始フレームには終了フレームより古いフレームを指定してください。"),
+            ShowMessage(
+                QStringLiteral("開始フレームには終了フレームより古いフレームを指定してください。"),
                 QMessageBox::Warning);
             return;
         }

@@ -33,15 +33,15 @@ namespace {
 constexpr int kZoomMax = 200; // hundredths
 constexpr int kZoomStep = 5;
 
-QToolButton *BarButton(QWidget *parent, const QString &objectName, const char *icon,
-    const QString &hint = QString())
+QToolButton *BarButton(
+    QWidget *parent, const QString &objectName, const char *icon, const QString &hint = QString())
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
     button->setIconSize(QSize(18, 18));
-    button->setIcon(QIcon(QPixmap::fromImage(TImageLists::SmallIcon(
-        TImageLists::SmallIconIndex(QString::fromLatin1(icon)), 18))));
+    button->setIcon(QIcon(QPixmap::fromImage(
+        TImageLists::SmallIcon(TImageLists::SmallIconIndex(QString::fromLatin1(icon)), 18))));
     button->setToolTip(hint);
     return button;
 }
@@ -118,8 +118,10 @@ void TVolcanoCameraForm::BuildDetailsPage()
     SmallScrollBar1->setFixedHeight(6);
     SmallScrollBar1->setStyleSheet(QStringLiteral(
         "QScrollBar:horizontal { height: 6px; background: #E4E4E4; border: none; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: #909090; min-width: 24px; border-radius: 2px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; }"
+        "QScrollBar::handle:horizontal { background: #909090; min-width: 24px; border-radius: 2px; "
+        "}"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: "
+        "none; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     layout->addWidget(SmallScrollBar1);
     layout->addWidget(BuildStepBar(page));
@@ -172,9 +174,10 @@ QWidget *TVolcanoCameraForm::BuildViewerBar(QWidget *parent)
     layout->setSpacing(2);
     CopyButton = BarButton(bar, QStringLiteral("CopyButton"), "Copy_18",
         QStringLiteral("画像をクリップボードにコピー"));
-    SaveButton = BarButton(bar, QStringLiteral("SaveButton"), "Save_18", QStringLiteral("ファイルに保存"));
-    BtnIsAutoLevel = BarButton(bar, QStringLiteral("BtnIsAutoLevel"), "Auto_18",
-        QStringLiteral("自動レベル補正"));
+    SaveButton
+        = BarButton(bar, QStringLiteral("SaveButton"), "Save_18", QStringLiteral("ファイルに保存"));
+    BtnIsAutoLevel = BarButton(
+        bar, QStringLiteral("BtnIsAutoLevel"), "Auto_18", QStringLiteral("自動レベル補正"));
     BtnIsAutoLevel->setCheckable(true);
     layout->addWidget(CopyButton);
     layout->addWidget(SaveButton);

@@ -242,8 +242,8 @@ void TVolCamFetcher::FetchDetails(const TVolCam &camera, const TVolCamUrls &urls
                         .arg(scan.Refused)
                         .arg(result->Camera.URL));
         } catch (const std::exception &e) {
-            AddErrorLog(QStringLiteral("TVolCamForm.UpdateDetailsImages_0"),
-                QString::fromUtf8(e.what()));
+            AddErrorLog(
+                QStringLiteral("TVolCamForm.UpdateDetailsImages_0"), QString::fromUtf8(e.what()));
         }
         std::vector<TImageRec> &pictures = result->Pictures;
         if (!pictures.empty() && !batch.Stopping()) {

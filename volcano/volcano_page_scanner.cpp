@@ -153,8 +153,8 @@ std::vector<TVolCam> ScanMainPage(const QStringList &lines, const QString &mainU
             const int number = StrToIntZero(QStringView(line).mid(from, close - from));
             const qsizetype nameFrom = close + 2;
             const qsizetype nameEnd = line.indexOf(QLatin1StringView("</a>"), nameFrom);
-            const QString name = nameEnd < 0 ? line.mid(nameFrom)
-                                             : line.mid(nameFrom, nameEnd - nameFrom);
+            const QString name
+                = nameEnd < 0 ? line.mid(nameFrom) : line.mid(nameFrom, nameEnd - nameFrom);
             cameras.push_back(NewCamera(mainUrl, name.trimmed(), region, number));
         } else if (line.contains(QLatin1StringView("for='REGION"))) {
             ++region;
@@ -212,8 +212,7 @@ std::vector<TVolCam> ScanCameraGeoJson(const QByteArray &json, const QString &ma
         if (region < 0)
             continue;
         const QString name = props.value(QLatin1StringView("name")).toString().trimmed();
-        byRegion[static_cast<size_t>(region)].push_back(
-            NewCamera(mainUrl, name, region, number));
+        byRegion[static_cast<size_t>(region)].push_back(NewCamera(mainUrl, name, region, number));
     }
     std::vector<TVolCam> cameras;
     for (auto &region : byRegion)

@@ -23,7 +23,8 @@ inline constexpr qsizetype kMinPictureBytes = 300;
 struct TImageRec {
     QString URL; // full address
     QByteArray Stream; // the downloaded bytes; empty until downloaded or when it failed
-    QImage Bitmap; // decoded from Stream on the worker that downloaded it; null when it did not decode
+    QImage
+        Bitmap; // decoded from Stream on the worker that downloaded it; null when it did not decode
     QImage Corrected; // the level-corrected copy, made on first use
     TDateTime DateTime = 0.0; // from the file name (yyyymmddhhnnss); 0 when it has none
     int Index = 0; // position in the camera's picture list, 0 = the newest

@@ -83,7 +83,8 @@ void TVolcanoStripWidget::paintEvent(QPaintEvent *event)
                 b.Box.y() + (b.Box.height() - b.Image.height()) / 2);
             p.drawImage(at, b.Image);
         }
-        p.setPen(QPen(QColor::fromRgba(b.Selected ? kSelectedColor : kFrameColor), b.Selected ? 2 : 1));
+        p.setPen(
+            QPen(QColor::fromRgba(b.Selected ? kSelectedColor : kFrameColor), b.Selected ? 2 : 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(b.Box.adjusted(0, 0, -1, -1));
     }

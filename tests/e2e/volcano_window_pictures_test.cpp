@@ -73,7 +73,8 @@ protected:
         QString error;
         ASSERT_TRUE(m_x.Start(error)) << error.toStdString();
         ASSERT_TRUE(m_program.Prepare(error)) << error.toStdString();
-        ASSERT_TRUE(m_feed.Start(SourcePath(QStringLiteral("tools/feed-replay/scenario")), 0, error))
+        ASSERT_TRUE(
+            m_feed.Start(SourcePath(QStringLiteral("tools/feed-replay/scenario")), 0, error))
             << error.toStdString();
         m_program.WriteIni(m_feed.FeedUrl(),
             QStringLiteral("[NonUI]\r\nMainFormLeft=0\r\nMainFormTop=0\r\nIsDebug=1\r\n"
@@ -102,7 +103,8 @@ protected:
 
     QString Screenshot()
     {
-        for (const QString &old : m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png")))
+        for (const QString &old :
+            m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png")))
             QFile::remove(m_program.Path(QStringLiteral("Pictures/") + old));
         QString error;
         if (!m_window.Press(kScreenshotButton, error))
@@ -110,7 +112,9 @@ protected:
         QString found;
         WaitFor(
             [&] {
-                found = m_program.Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png")).value(0);
+                found = m_program
+                            .Files(QStringLiteral("Pictures"), QStringLiteral("ScreenShot_*.png"))
+                            .value(0);
                 return !found.isEmpty()
                     && !QImage(m_program.Path(QStringLiteral("Pictures/") + found)).isNull();
             },

@@ -54,7 +54,8 @@ TEST(AutoLevels, PictureIsStretchedByItsInnerHistogramAndKeepsAlpha)
     const QImage corrected = DoAutoLevels(image, 32);
     ASSERT_EQ(corrected.size(), image.size());
     const auto table = AutoLevelTable(60, 180, 32);
-    for (const QPoint p : {QPoint(8, 8), QPoint(20, 30), QPoint(56, 56), QPoint(0, 0), QPoint(2, 0)}) {
+    for (const QPoint p :
+        {QPoint(8, 8), QPoint(20, 30), QPoint(56, 56), QPoint(0, 0), QPoint(2, 0)}) {
         const QRgb before = image.pixel(p);
         const QRgb after = corrected.pixel(p);
         EXPECT_EQ(qRed(after), table[static_cast<size_t>(qRed(before))]) << p.x() << "," << p.y();

@@ -62,7 +62,8 @@ double MeanChannelDifference(const QImage &a, const QImage &b)
     return sum / (3.0 * a.width() * a.height());
 }
 
-const QString kHttpsInfo = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/");
+const QString kHttpsInfo
+    = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/");
 
 TVolcanoScenario BrowserScenario()
 {
@@ -71,9 +72,9 @@ TVolcanoScenario BrowserScenario()
     scenario.PictureSize = QSize(200, 150);
     scenario.Cameras = {
         ServedCamera(11201, "十勝岳 望岳台", 0, TPageForm::Indexed,
-            {TPictureKind::Normal, TPictureKind::Normal, TPictureKind::Small, TPictureKind::Portrait,
-                TPictureKind::Undecodable, TPictureKind::Narrow, TPictureKind::Missing,
-                TPictureKind::Normal}),
+            {TPictureKind::Normal, TPictureKind::Normal, TPictureKind::Small,
+                TPictureKind::Portrait, TPictureKind::Undecodable, TPictureKind::Narrow,
+                TPictureKind::Missing, TPictureKind::Normal}),
         ServedCamera(11801, "有珠山 洞爺湖温泉", 0, TPageForm::Push, 4),
         ServedCamera(12001, "北海道駒ヶ岳 鹿部", 0, TPageForm::Indexed, 0),
         ServedCamera(21301, "吾妻山 浄土平", 1, TPageForm::Indexed, 8),
@@ -92,7 +93,10 @@ protected:
             test::LoopbackIni(test::VolCamIni(*m_server, infoUrl)));
         m_options = std::make_unique<TOptions>(m_folder->IniPath());
         m_form = std::make_unique<TVolcanoCameraForm>(*m_options, nullptr);
-        m_form->AniIndicatorStart = [this] { ++m_busyStarts; m_busy = true; };
+        m_form->AniIndicatorStart = [this] {
+            ++m_busyStarts;
+            m_busy = true;
+        };
         m_form->AniIndicatorEnd = [this] { m_busy = false; };
         m_form->OpenUrl = [this](const QUrl &url) {
             m_opened.push_back(url);
@@ -135,7 +139,10 @@ protected:
     }
 
     // Lets the layout catch up with the page that was just shown.
-    static void Settle() { test::PumpUntil([] { return false; }, 50); }
+    static void Settle()
+    {
+        test::PumpUntil([] { return false; }, 50);
+    }
 
     QString RowText(int row, const char *child) const
     {
@@ -314,7 +321,8 @@ TEST_F(VolcanoPage, SaveFailureSaysSoAndWritesNothing)
     test::WriteFile(PicturesFolder, "not a folder");
     m_form->SaveClick();
     ASSERT_TRUE(m_form->LastMessage());
-    EXPECT_TRUE(m_form->LastMessage()->text().startsWith(QStringLiteral("画像を保存できませんでした。")));
+    EXPECT_TRUE(
+        m_form->LastMessage()->text().startsWith(QStringLiteral("画像を保存できませんでした。")));
     EXPECT_FALSE(m_form->LastMessage()->text().contains(QStringLiteral("File saved as")));
     EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("TVolCamForm.SaveClick")));
 }

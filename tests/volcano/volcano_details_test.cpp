@@ -40,7 +40,7 @@ TEST(VolcanoDetails, LeftOutPicturesAreNotCounted)
     TImageRec broken = Picture(30, QSize());
     broken.Stream = QByteArray(2048, 'x');
     result.Pictures.push_back(broken);
-    result.Pictures.push_back(Picture(40, QSize()));  // nothing came
+    result.Pictures.push_back(Picture(40, QSize())); // nothing came
     result.Pictures.push_back(Picture(50, QSize(96, 72))); // narrow: kept, not shown
     result.Pictures.push_back(Picture(60, QSize(640, 480)));
     for (size_t i = 0; i < result.Pictures.size(); ++i)

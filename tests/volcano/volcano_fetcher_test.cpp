@@ -124,7 +124,8 @@ TEST(VolcanoFetcher, CameraPicturesInBothPageForms)
         ASSERT_EQ(r.Pictures.size(), 3u) << volNo;
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(r.Pictures[i].Index, static_cast<int>(i));
-            EXPECT_EQ(r.Pictures[i].DateTime, IncSecond(test::ServedNewest(), -600.0 * static_cast<double>(i)))
+            EXPECT_EQ(r.Pictures[i].DateTime,
+                IncSecond(test::ServedNewest(), -600.0 * static_cast<double>(i)))
                 << volNo << " " << i;
             EXPECT_FALSE(r.Pictures[i].Bitmap.isNull()) << volNo << " " << i;
         }

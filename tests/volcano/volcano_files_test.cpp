@@ -23,15 +23,11 @@ TEST(VolcanoFiles, NamesAreCleanedToOnePlainName)
     };
     const Case cases[] = {
         {"富士山 萩原_20260821-151001.png", "富士山 萩原_20260821-151001.png"},
-        {"../../etc/passwd", "_.._etc_passwd"},
-        {"..\\..\\Windows\\win.ini", "_.._Windows_win.ini"},
-        {"/absolute/name.gif", "_absolute_name.gif"},
-        {"C:\\temp\\a.gif", "C__temp_a.gif"},
+        {"../../etc/passwd", "_.._etc_passwd"}, {"..\\..\\Windows\\win.ini", "_.._Windows_win.ini"},
+        {"/absolute/name.gif", "_absolute_name.gif"}, {"C:\\temp\\a.gif", "C__temp_a.gif"},
         {"a:b*c?d\"e<f>g|h.gif", "a_b_c_d_e_f_g_h.gif"},
-        {"tab\there\nnewline.gif", "tab_here_newline.gif"},
-        {"  .hidden.gif. ", "hidden.gif"},
-        {"..", "_"},
-        {"", "_"},
+        {"tab\there\nnewline.gif", "tab_here_newline.gif"}, {"  .hidden.gif. ", "hidden.gif"},
+        {"..", "_"}, {"", "_"},
         {"right\xE2\x80\xAEgif.exe", "right_gif.exe"}, // a right-to-left override
     };
     for (const Case &c : cases)
@@ -47,13 +43,15 @@ TEST(VolcanoFiles, PathsStayInTheFolder)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/Pictures");
-    for (const char *typed : {"../outside.gif", "../../x.gif", "/tmp/x.gif", "sub/dir.gif", "..", ""}) {
+    for (const char *typed :
+        {"../outside.gif", "../../x.gif", "/tmp/x.gif", "sub/dir.gif", "..", ""}) {
         const QString path = PathInFolder(folder, QString::fromUtf8(typed));
         ASSERT_FALSE(path.isEmpty()) << typed;
         EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder).absolutePath()) << typed;
     }
     EXPECT_TRUE(PathInFolder(QString(), QStringLiteral("a.gif")).isEmpty());
-    EXPECT_EQ(VolcanoPicturePath(folder, QStringLiteral("桜島/牛根"), EncodeDateTime(2026, 8, 21, 15, 10, 1)),
+    EXPECT_EQ(VolcanoPicturePath(
+                  folder, QStringLiteral("桜島/牛根"), EncodeDateTime(2026, 8, 21, 15, 10, 1)),
         folder + QStringLiteral("/桜島_牛根_20260821-151001.png"));
 }
 
@@ -70,7 +68,9 @@ TEST(VolcanoFiles, SavedPictureIsWholeAndReadsBack)
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.pixel(5, 5), image.pixel(5, 5));
     // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/Pictures")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(
+        QDir(dir.path() + QStringLiteral("/Pictures")).entryList(QDir::Files | QDir::Hidden).size(),
+        1);
 }
 
 TEST(VolcanoFiles, FailureSaysWhyAndLeavesTheOldFile)

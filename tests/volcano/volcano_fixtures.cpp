@@ -11,8 +11,8 @@ TDateTime ServedNewest()
     return EncodeDateTime(2026, 8, 21, 15, 10);
 }
 
-TServedCamera ServedCamera(
-    int volNo, const char *name, int region, TPageForm form, std::initializer_list<TPictureKind> kinds)
+TServedCamera ServedCamera(int volNo, const char *name, int region, TPageForm form,
+    std::initializer_list<TPictureKind> kinds)
 {
     TServedCamera cam;
     cam.VolNo = volNo;
@@ -44,8 +44,8 @@ std::unique_ptr<TVolcanoServer> StartVolcanoServer(TVolcanoScenario scenario)
 QString VolCamIni(const TVolcanoServer &server, const QString &infoUrl)
 {
     return QStringLiteral("[VolCam]\nMainURL=%1\nImageURL=%2\nVolInfoUrl=%3\n")
-        .arg(server.MainUrl(), server.ImageUrl(),
-            infoUrl.isEmpty() ? server.VolInfoUrl() : infoUrl);
+        .arg(
+            server.MainUrl(), server.ImageUrl(), infoUrl.isEmpty() ? server.VolInfoUrl() : infoUrl);
 }
 
 } // namespace tavrio::test

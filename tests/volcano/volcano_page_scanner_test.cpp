@@ -13,7 +13,8 @@
 namespace tavrio {
 namespace {
 
-const QString kMain = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
+const QString kMain
+    = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/volcam.php");
 const QString kImageRoot = QStringLiteral("https://www.data.jma.go.jp/vois/data/");
 
 QStringList Lines(const char *text)
@@ -48,8 +49,7 @@ TEST(VolcanoMainPage, CamerasByRegionUntilHidden)
         int region;
     };
     const Expected expected[] = {
-        {11201, "十勝岳 望岳台", 0},
-        {11801, "有珠山 洞爺湖温泉", 0},
+        {11201, "十勝岳 望岳台", 0}, {11801, "有珠山 洞爺湖温泉", 0},
         {0, "番号なし", 2}, // a number that is not one reads as 0
         {31401, "富士山 萩原", 2}, // no "</a>": the rest of the line
     };
@@ -90,9 +90,12 @@ var other_array = "20260821080001.jpg";
     const QString pageUrl = kMain + QStringLiteral("?VC=31401");
     const TCameraPageScan scan = ScanCameraPage(page, pageUrl, JmaPolicy());
     const QStringList expected = {
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/camera/314_82008084/20260821151001.jpg"),
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/camera/314_82008084/20260821150001.jpg"),
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/camera/314_82008084/20260821140001.jpg"),
+        QStringLiteral(
+            "https://www.data.jma.go.jp/vois/data/camera/314_82008084/20260821151001.jpg"),
+        QStringLiteral(
+            "https://www.data.jma.go.jp/vois/data/camera/314_82008084/20260821150001.jpg"),
+        QStringLiteral(
+            "https://www.data.jma.go.jp/vois/data/tokyo/camera/314_82008084/20260821140001.jpg"),
         QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/20260821130001.JPG"),
         QStringLiteral("https://www.data.jma.go.jp/vois/data/x/20260821120001.jpg"),
     };
@@ -134,11 +137,12 @@ TEST(VolcanoCameraPage, TheSharedFixtureReadsNewestFirst)
     ASSERT_FALSE(html.isEmpty());
     const QString pageUrl
         = QStringLiteral("https://www.data.jma.go.jp/vois/data/obs/volcam/volcam.php?VC=31401");
-    const TCameraPageScan scan = ScanCameraPage(SplitLines(QString::fromUtf8(html)), pageUrl,
-        TPictureUrlPolicy({pageUrl}));
+    const TCameraPageScan scan = ScanCameraPage(
+        SplitLines(QString::fromUtf8(html)), pageUrl, TPictureUrlPolicy({pageUrl}));
     ASSERT_EQ(scan.Pictures.size(), 3u);
     EXPECT_EQ(scan.Pictures[0].URL,
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/obs/camera/314_82008084/20260821151001.jpg"));
+        QStringLiteral(
+            "https://www.data.jma.go.jp/vois/data/obs/camera/314_82008084/20260821151001.jpg"));
     EXPECT_EQ(scan.Pictures[1].DateTime, EncodeDateTime(2026, 8, 21, 15, 8, 1));
     EXPECT_EQ(scan.Pictures[2].DateTime, EncodeDateTime(2026, 8, 21, 14, 38, 1));
 }
@@ -150,10 +154,13 @@ TEST(VolcanoCameraPage, AddressesOffTheConfiguredHostsAreRefused)
         bool accepted;
     };
     const Case cases[] = {
-        {R"(file_array[0]="https://www.data.jma.go.jp/vois/data/camera/a/20260101000000.jpg";)", true},
-        {R"(file_array[0]="http://www.data.jma.go.jp/vois/data/camera/a/20260101000000.jpg";)", false},
+        {R"(file_array[0]="https://www.data.jma.go.jp/vois/data/camera/a/20260101000000.jpg";)",
+            true},
+        {R"(file_array[0]="http://www.data.jma.go.jp/vois/data/camera/a/20260101000000.jpg";)",
+            false},
         {R"(file_array[0]="//www.data.jma.go.jp/vois/data/camera/a/20260101000000.jpg";)", true},
-        {R"(file_array[0]="HTTPS://WWW.DATA.JMA.GO.JP/vois/data/camera/a/20260101000000.jpg";)", true},
+        {R"(file_array[0]="HTTPS://WWW.DATA.JMA.GO.JP/vois/data/camera/a/20260101000000.jpg";)",
+            true},
         {R"(file_array[0]="https://evil.example/camera/a/20260101000000.jpg";)", false},
         {R"(file_array[0]="https://www.data.jma.go.jp.evil.example/a/20260101000000.jpg";)", false},
         {R"(file_array[0]="https://www.data.jma.go.jp:8443/a/20260101000000.jpg";)", false},
@@ -186,20 +193,26 @@ file_array[1]="../../camera/a/20260101001000.jpg";)");
     EXPECT_EQ(scan.VolInfoURL, QStringLiteral("314.html"));
     EXPECT_EQ(scan.Pictures.size(), 1u);
 
-    const TCameraPageScan noLink = ScanCameraPage(
-        Lines("火山登山者向けの情報提供ページ（準備中）\nfile_array[0]=\"../../camera/a/20260101000000.jpg\";"),
-        kMain, JmaPolicy());
+    const TCameraPageScan noLink
+        = ScanCameraPage(Lines("火山登山者向けの情報提供ページ（準備中）\nfile_array[0]=\"../../"
+                               "camera/a/20260101000000.jpg\";"),
+            kMain, JmaPolicy());
     EXPECT_TRUE(noLink.VolInfoURL.isEmpty());
     EXPECT_TRUE(noLink.Pictures.empty());
 }
 
 TEST(VolcanoInfoAddress, OnlyHttpsPagesOpen)
 {
-    const QString root = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/");
-    EXPECT_EQ(VolInfoAddress(root, QStringLiteral("314.html")).toString(), root + QStringLiteral("314.html"));
+    const QString root
+        = QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/STOCK/activity_info/");
+    EXPECT_EQ(VolInfoAddress(root, QStringLiteral("314.html")).toString(),
+        root + QStringLiteral("314.html"));
     EXPECT_FALSE(VolInfoAddress(root, QString()).isValid());
-    EXPECT_FALSE(VolInfoAddress(QStringLiteral("http://www.data.jma.go.jp/a/"), QStringLiteral("314.html")).isValid());
-    EXPECT_FALSE(VolInfoAddress(QStringLiteral("file:///C:/Windows/"), QStringLiteral("calc.exe")).isValid());
+    EXPECT_FALSE(
+        VolInfoAddress(QStringLiteral("http://www.data.jma.go.jp/a/"), QStringLiteral("314.html"))
+            .isValid());
+    EXPECT_FALSE(VolInfoAddress(QStringLiteral("file:///C:/Windows/"), QStringLiteral("calc.exe"))
+                     .isValid());
     EXPECT_FALSE(VolInfoAddress(QString(), QStringLiteral("/etc/passwd")).isValid());
     EXPECT_FALSE(VolInfoAddress(QString(), QStringLiteral("file:///etc/passwd")).isValid());
 }
@@ -207,7 +220,8 @@ TEST(VolcanoInfoAddress, OnlyHttpsPagesOpen)
 TEST(VolcanoGeoJson, AddressBesideTheMainPage)
 {
     EXPECT_EQ(CameraGeoJsonUrl(kMain),
-        QStringLiteral("https://www.data.jma.go.jp/vois/data/tokyo/volcam/param/geojson/camicon.geojson"));
+        QStringLiteral(
+            "https://www.data.jma.go.jp/vois/data/tokyo/volcam/param/geojson/camicon.geojson"));
     EXPECT_EQ(CameraGeoJsonUrl(QStringLiteral("http://127.0.0.1:8090/volcam/")),
         QStringLiteral("http://127.0.0.1:8090/volcam/param/geojson/camicon.geojson"));
     EXPECT_TRUE(CameraGeoJsonUrl(QStringLiteral("volcam.php")).isEmpty());
@@ -244,8 +258,9 @@ TEST(VolcanoGeoJson, RegionsFromTheNumberAndUnusableFeaturesLeftOut)
     QStringList names;
     for (const TVolCam &cam : cams)
         names << cam.Name + u':' + QString::number(cam.RegionNo);
-    EXPECT_EQ(names, QStringList({QStringLiteral("北海道:0"), QStringLiteral("東北:1"),
-                         QStringLiteral("伊豆:3"), QStringLiteral("九州:4")}));
+    EXPECT_EQ(names,
+        QStringList({QStringLiteral("北海道:0"), QStringLiteral("東北:1"), QStringLiteral("伊豆:3"),
+            QStringLiteral("九州:4")}));
     EXPECT_TRUE(ScanCameraGeoJson("not json", kMain).empty());
     EXPECT_TRUE(ScanCameraGeoJson("[1,2,3]", kMain).empty());
 

@@ -48,10 +48,10 @@ QImage RenderScene(QSize size, int volNo, TDateTime time)
     const double hour = parts.hour + parts.minute / 60.0;
     const double daylight = std::clamp(std::sin((hour - 6.0) / 12.0 * M_PI), 0.0, 1.0);
     QLinearGradient sky(0, 0, 0, h * 0.7);
-    sky.setColorAt(0, QColor::fromRgbF(0.10 + 0.25 * daylight, 0.14 + 0.45 * daylight,
-                          0.25 + 0.6 * daylight));
-    sky.setColorAt(1, QColor::fromRgbF(0.25 + 0.55 * daylight, 0.25 + 0.55 * daylight,
-                          0.30 + 0.6 * daylight));
+    sky.setColorAt(
+        0, QColor::fromRgbF(0.10 + 0.25 * daylight, 0.14 + 0.45 * daylight, 0.25 + 0.6 * daylight));
+    sky.setColorAt(
+        1, QColor::fromRgbF(0.25 + 0.55 * daylight, 0.25 + 0.55 * daylight, 0.30 + 0.6 * daylight));
     p.fillRect(image.rect(), sky);
 
     // The mountain's shape stays with the camera; its flanks differ from volcano to volcano.
@@ -59,7 +59,8 @@ QImage RenderScene(QSize size, int volNo, TDateTime time)
     const double crater = 0.04 + 0.03 * (volNo % 3);
     QPainterPath mountain;
     mountain.moveTo(0, h * 0.85);
-    mountain.cubicTo(w * 0.25, h * 0.80, w * 0.38, h * peak + h * 0.05, w * (0.5 - crater), h * peak);
+    mountain.cubicTo(
+        w * 0.25, h * 0.80, w * 0.38, h * peak + h * 0.05, w * (0.5 - crater), h * peak);
     mountain.lineTo(w * (0.5 + crater), h * peak);
     mountain.cubicTo(w * 0.62, h * peak + h * 0.05, w * 0.78, h * 0.78, w, h * 0.82);
     mountain.lineTo(w, h);
@@ -140,8 +141,8 @@ QByteArray RenderPicture(const TServedPicture &picture, int volNo, QSize size)
     return {};
 }
 
-TServedCamera MakeCamera(int volNo, const char *name, int region, TPageForm form,
-    TDateTime newest, int count)
+TServedCamera MakeCamera(
+    int volNo, const char *name, int region, TPageForm form, TDateTime newest, int count)
 {
     TServedCamera cam;
     cam.VolNo = volNo;
@@ -357,8 +358,9 @@ QByteArray TVolcanoServer::PictureBytes(int volNo, const QString &stem)
         std::lock_guard lock(m_mutex);
         auto it = m_rendered.find({volNo, stem});
         if (it == m_rendered.end())
-            it = m_rendered.emplace(std::make_pair(volNo, stem),
-                                RenderPicture(picture, volNo, m_scenario.PictureSize))
+            it = m_rendered
+                     .emplace(std::make_pair(volNo, stem),
+                         RenderPicture(picture, volNo, m_scenario.PictureSize))
                      .first;
         return it->second;
     }
@@ -381,8 +383,7 @@ std::vector<std::string> TVolcanoServer::RequestedPaths() const
 bool TVolcanoServer::WaitOrStop(int ms)
 {
     std::unique_lock lock(m_mutex);
-    return !m_stopWake.wait_for(
-        lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
 }
 
 void TVolcanoServer::InstallHandlers()
@@ -396,8 +397,8 @@ void TVolcanoServer::InstallHandlers()
         ++m_pageRequests;
         if (!request.has_param("VC")) {
             const QByteArray page = MainPage();
-            response.set_content(page.constData(), static_cast<size_t>(page.size()),
-                "text/html; charset=utf-8");
+            response.set_content(
+                page.constData(), static_cast<size_t>(page.size()), "text/html; charset=utf-8");
             return;
         }
         const QByteArray page = CameraPage(std::atoi(request.get_param_value("VC").c_str()));
@@ -417,8 +418,7 @@ void TVolcanoServer::InstallHandlers()
     m_server->Get(std::string(kInfoFolder) + R"((\d+)\.html)",
         [](const httplib::Request &request, httplib::Response &response) {
             response.set_content("<html><body><h1>火山の状況に関する解説情報 "
-                    + std::string(request.matches[1])
-                    + "</h1></body></html>\n",
+                    + std::string(request.matches[1]) + "</h1></body></html>\n",
                 "text/html; charset=utf-8");
         });
     m_server->Get(
@@ -429,13 +429,15 @@ void TVolcanoServer::InstallHandlers()
                 response.status = 503;
                 return;
             }
-            const QByteArray bytes = PictureBytes(std::atoi(std::string(request.matches[1]).c_str()),
-                QString::fromStdString(request.matches[2]));
+            const QByteArray bytes
+                = PictureBytes(std::atoi(std::string(request.matches[1]).c_str()),
+                    QString::fromStdString(request.matches[2]));
             if (bytes.isEmpty()) {
                 response.status = 404;
                 return;
             }
-            response.set_content(bytes.constData(), static_cast<size_t>(bytes.size()), "image/jpeg");
+            response.set_content(
+                bytes.constData(), static_cast<size_t>(bytes.size()), "image/jpeg");
         });
 }
 
