@@ -19,12 +19,12 @@ namespace {
 
 QIcon SmallIcon(const char *name)
 {
-    return QIcon(QPixmap::fromImage(TImageLists::SmallIcon(
-        TImageLists::SmallIconIndex(QString::fromLatin1(name)), 18)));
+    return QIcon(QPixmap::fromImage(
+        TImageLists::SmallIcon(TImageLists::SmallIconIndex(QString::fromLatin1(name)), 18)));
 }
 
-QToolButton *IconButton(QWidget *parent, const QString &objectName, const char *icon,
-    const QString &hint = QString())
+QToolButton *IconButton(
+    QWidget *parent, const QString &objectName, const char *icon, const QString &hint = QString())
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -41,7 +41,8 @@ QLabel *ValueLabel(QWidget *parent, const QString &objectName, bool clickable = 
     label->setObjectName(objectName);
     label->setMinimumHeight(22);
     label->setStyleSheet(clickable
-            ? QStringLiteral("QLabel { background: white; border: 1px solid #B0B0B0; padding: 1px 3px; }")
+            ? QStringLiteral(
+                "QLabel { background: white; border: 1px solid #B0B0B0; padding: 1px 3px; }")
             : QStringLiteral("QLabel { padding: 1px 3px; }"));
     if (clickable) {
         label->setCursor(Qt::PointingHandCursor);
@@ -90,13 +91,14 @@ TVolcanoGifPanel::TVolcanoGifPanel(QWidget *parent)
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(3);
     int row = 0;
-    auto caption = [this](const char *text) { return new QLabel(QString::fromUtf8(text), Content); };
+    auto caption
+        = [this](const char *text) { return new QLabel(QString::fromUtf8(text), Content); };
 
     grid->addWidget(caption("ファイル名"), row, 0);
     Label14 = ValueLabel(Content, QStringLiteral("Label14"), true);
     grid->addWidget(Label14, row, 1, 1, 2);
-    FileNameClearButton
-        = IconButton(Content, QStringLiteral("FileNameClear"), "clean_18", QStringLiteral("ファイル名をクリア"));
+    FileNameClearButton = IconButton(
+        Content, QStringLiteral("FileNameClear"), "clean_18", QStringLiteral("ファイル名をクリア"));
     grid->addWidget(FileNameClearButton, row++, 3);
 
     // The frame buttons' texts are long for the narrow window: each has a row of its own
@@ -146,8 +148,8 @@ TVolcanoGifPanel::TVolcanoGifPanel(QWidget *parent)
     grid->addWidget(caption("コメント"), row, 0);
     Label19 = ValueLabel(Content, QStringLiteral("Label19"), true);
     grid->addWidget(Label19, row, 1, 1, 2);
-    CommentClearButton
-        = IconButton(Content, QStringLiteral("CommentClear"), "clean_18", QStringLiteral("コメントをクリア"));
+    CommentClearButton = IconButton(
+        Content, QStringLiteral("CommentClear"), "clean_18", QStringLiteral("コメントをクリア"));
     grid->addWidget(CommentClearButton, row++, 3);
     grid->setColumnStretch(1, 1);
     root->addWidget(Content);
@@ -169,8 +171,10 @@ TVolcanoGifPanel::TVolcanoGifPanel(QWidget *parent)
     auto step = [](QLabel *label, int (*change)(int)) {
         label->setText(QString::number(change(label->text().toInt())));
     };
-    connect(FrameTimeMinus, &QToolButton::clicked, this, [this, step] { step(Label17, LowerFrameTime); });
-    connect(FrameTimePlus, &QToolButton::clicked, this, [this, step] { step(Label17, RaiseFrameTime); });
+    connect(FrameTimeMinus, &QToolButton::clicked, this,
+        [this, step] { step(Label17, LowerFrameTime); });
+    connect(FrameTimePlus, &QToolButton::clicked, this,
+        [this, step] { step(Label17, RaiseFrameTime); });
     connect(LastFrameTimeMinus, &QToolButton::clicked, this,
         [this, step] { step(Label18, LowerLastFrameTime); });
     connect(LastFrameTimePlus, &QToolButton::clicked, this,

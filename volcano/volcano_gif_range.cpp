@@ -22,7 +22,8 @@ bool GifRangeValid(int startIndex, int endIndex, int count)
         && endIndex < startIndex;
 }
 
-std::vector<TGifFramePick> GifFrames(int startIndex, int endIndex, int count, int frameMs, int lastMs)
+std::vector<TGifFramePick> GifFrames(
+    int startIndex, int endIndex, int count, int frameMs, int lastMs)
 {
     std::vector<TGifFramePick> frames;
     if (!GifRangeValid(startIndex, endIndex, count))

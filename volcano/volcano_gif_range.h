@@ -24,7 +24,8 @@ struct TGifFramePick {
 };
 // From the start index down to the end index (oldest to newest), each with the frame
 // time and the last with the last-frame time. Empty for an invalid range.
-std::vector<TGifFramePick> GifFrames(int startIndex, int endIndex, int count, int frameMs, int lastMs);
+std::vector<TGifFramePick> GifFrames(
+    int startIndex, int endIndex, int count, int frameMs, int lastMs);
 
 // The frame time buttons: minus lowers by 100 from 200..1000, plus raises by 100 from
 // 100..900; outside those ranges the value stays.

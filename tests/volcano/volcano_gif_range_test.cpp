@@ -76,7 +76,8 @@ TEST(VolcanoGifRange, FrameTimeSteps)
 
 TEST(VolcanoGifRange, DefaultFileName)
 {
-    EXPECT_EQ(DefaultGifFileName(QStringLiteral("桜島 牛根"), EncodeDateTime(2026, 8, 21, 15, 10, 1)),
+    EXPECT_EQ(
+        DefaultGifFileName(QStringLiteral("桜島 牛根"), EncodeDateTime(2026, 8, 21, 15, 10, 1)),
         QStringLiteral("桜島 牛根_20260821-151001.gif"));
 }
 
