@@ -17,12 +17,12 @@ set(TAVRIO_LEAFLET_FILES
   images/marker-icon.png images/marker-icon-2x.png images/marker-shadow.png)
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  set(spec "leaflet@${TAVRIO_LEAFLET_VERSION}")
+  set(leaflet_package "leaflet@${TAVRIO_LEAFLET_VERSION}")
   set(work "${OUT}/download")
   file(REMOVE_RECURSE "${work}")
   file(MAKE_DIRECTORY "${work}")
   execute_process(
-    COMMAND "${NPM}" pack "${spec}" --pack-destination "${work}" --ignore-scripts
+    COMMAND "${NPM}" pack "${leaflet_package}" --pack-destination "${work}" --ignore-scripts
             --prefer-offline --fetch-retries=1 --loglevel=error
     WORKING_DIRECTORY "${work}"
     RESULT_VARIABLE rc
@@ -32,14 +32,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
   set(tarball "${work}/leaflet-${TAVRIO_LEAFLET_VERSION}.tgz")
   if(NOT rc EQUAL 0 OR NOT EXISTS "${tarball}")
     message(FATAL_ERROR
-      "Could not fetch ${spec} from the npm registry (npm pack: ${rc}).\n"
+      "Could not fetch ${leaflet_package} from the npm registry (npm pack: ${rc}).\n"
       "The map page of the location settings is built on it; the build needs the npm "
       "registry once per build folder.\n${err}")
   endif()
   file(SHA512 "${tarball}" actual)
   if(NOT actual STREQUAL TAVRIO_LEAFLET_SHA512)
     message(FATAL_ERROR
-      "${spec} from the npm registry does not have the expected checksum:\n"
+      "${leaflet_package} from the npm registry does not have the expected checksum:\n"
       "expected ${TAVRIO_LEAFLET_SHA512}\ngot      ${actual}")
   endif()
   file(ARCHIVE_EXTRACT INPUT "${tarball}" DESTINATION "${work}")
