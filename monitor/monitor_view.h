@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/records.h"
+#include "monitor/eew_alert_types.h"
 #include "monitor/page_items.h"
 
 namespace tavrio {
@@ -52,6 +53,14 @@ public:
     // home shown on the JMA list). Also while the monitor is switched off. A view with no
     // such parts ignores it.
     virtual void SettingsApplied(const QString &section) { Q_UNUSED(section); }
+
+    // Alerts. The engine decides when (thresholds, training, late reports, the countdown);
+    // the window only carries them out. A view without sound, notifications or a window
+    // manager ignores them.
+    virtual void PlayAlertSound(TAlertSound sound) { Q_UNUSED(sound); }
+    virtual void ShowDesktopNotification(const TDesktopNote &note) { Q_UNUSED(note); }
+    // Called when a warning starts being shown and when it ends (Active false).
+    virtual void SetEEWAttention(const TEEWAttention &attention) { Q_UNUSED(attention); }
 };
 
 } // namespace tavrio

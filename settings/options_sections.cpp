@@ -81,6 +81,18 @@ constexpr const char *kNotificationItems[] = {
     "Notification,Sound,itStrList,0,通知音,通知音（Sound）を指定します,default\\nnotification."
     "mp3\\nnotification2.mp3",
     "Notification,Badge,itStrList,0,通知バッジ,通知バッジ（Badge）を指定します,なし\\n小\\n大",
+    "Notification,Caption,itHeader,,配信サービス,,",
+    "Notification,PushService,itStrList,0,配信方式,"
+    "プッシュ配信に使うサービスを指定します（FCM旧形式は旧形式を受け付ける中継サーバ向け）,"
+    "FCM旧形式\\nntfy\\nWebhook\\nFCM HTTP v1",
+    "Notification,NtfyUrl,itString,,ntfy トピックURL,"
+    "ntfy 互換サーバのトピックURL（https://サーバ/トピック）を指定します,",
+    "Notification,NtfyToken,itString,,ntfy アクセストークン,"
+    "ntfy のアクセストークンを指定します（不要なら空欄）,",
+    "Notification,WebhookUrl,itString,,Webhook URL,"
+    "本文をJSONでPOSTするWebhookのURLを指定します,",
+    "Notification,FcmKeyFile,itFile,,サービスアカウント鍵,"
+    "FCM HTTP v1 で使うサービスアカウント鍵（JSON）ファイルを指定します,",
 };
 
 constexpr const char *kKyoshinBasicItems[] = {
@@ -140,6 +152,12 @@ constexpr const char *kKyoshinBasicItems[] = {
     "KyoshinBasic,Caption,itHeader,,起動,,",
     "KyoshinBasic,StartAtLogin,itBoolean,0,ログイン時に起動,"
     "ログイン時に Tavrio を自動で起動するかどうかを指定します（自動起動エントリを作成・削除します）,",
+    "KyoshinBasic,CloseToTray,itBoolean,0,閉じるとトレイに格納,"
+    "ウィンドウを閉じたとき、終了せずにトレイに格納するかどうかを指定します,",
+    "KyoshinBasic,Caption,itHeader,,ログ,,",
+    "KyoshinBasic,LogMaxSize,itInteger,10,ログの最大サイズ(MB),"
+    "ログファイルがこの大きさを超えると、末尾に .1 を付けた名前に移して新しく書き始めます,"
+    "1\\n100\\n1",
 };
 
 constexpr const char *kEEWItems[] = {
@@ -163,24 +181,33 @@ constexpr const char *kEEWItems[] = {
     "EEW,SWaveFillFocusOnOuter,itBoolean,0,S波をグラデーションで描画,S波をグラデーションで描画,",
     "EEW,Caption,itHeader,, EEWモード,,",
     "EEW,AfterEachReport,itInteger,60,モード終了(各報受信後),"
-    "各報受信後にEEWモードを終了する時間（秒数）を指定します,30\\n120\\n10",
+    "報が途絶えた後もEEWモード（パネルと地図）を保持する時間（秒数）を指定します,30\\n120\\n10",
     "EEW,AfterLastReport,itInteger,30,モード終了(最終報受信後),"
-    "最終報受信後にEEWモードを終了する時間（秒数）を指定します,10\\n120\\n10",
+    "最終報を受信した警報が途絶えた後、EEWモードを保持する時間（秒数）を指定します,10\\n120\\n10",
     "EEW,AfterSWaveReached,itInteger,30,モード終了(S波到達後),"
-    "S波到達後にEEWモードを終了する時間（秒数）を指定します,10\\n120\\n10",
+    "現在地にS波が到達した警報が途絶えた後、EEWモードを保持する時間（秒数）を指定します,10\\n120\\n10",
     "EEW,AfterLastUpdate,itInteger,200,スレッド解放(直前報更新後),"
     "直前報更新後にEEWスレッドを解放する時間（秒数）を指定します,180\\n600\\n10",
     "EEW,AcceptableReportDelay,itInteger,30,許容できる報受信遅延,"
-    "許容できる報受信の遅延時間（秒数）を指定します,5\\n60\\n5",
+    "これより遅れて届いた報は表示のみとし、音・通知・プッシュを行いません（秒数）,5\\n60\\n5",
     "EEW,Caption,itHeader,, その他,,",
     "EEW,SoundOverInt,itSingle,0,サウンド通知を行なう最低震度,"
-    "サウンド通知を行なう最低震度を指定します,0\\n7\\n0.5\\n1",
-    "EEW,MoveAndZoomMap,itBoolean,1,地図移動する,EEW受信時に地図を移動／ズームするか指定します,",
-    "EEW,Wakeup,itBoolean,1,スリープ解除,EEW受信時にスリープ解除するか指定します,",
-    "EEW,StayOnTop,itBoolean,1,最前面表示,EEW受信時に最前面に表示するか指定します,",
+    "新しい報の最大震度か現在地の推定震度がこの震度以上のとき音を鳴らします,0\\n7\\n0.5\\n1",
+    "EEW,MoveAndZoomMap,itBoolean,1,地図移動する,EEW受信時に地図を震央へ移動／ズームするか指定します（いいえ：地図はそのまま）,",
+    "EEW,Wakeup,itBoolean,1,スリープ解除,EEWモードの間、画面のスリープとスクリーンセーバーを解除・抑止するか指定します,",
+    "EEW,StayOnTop,itBoolean,1,最前面表示,EEWモードの間、ウィンドウを最前面に表示し、終了後に元に戻すか指定します,",
     "EEW,AddToLog,itBoolean,0,EEW log,緊急地震速報をログファイルに記録するか指定します,",
     "EEW,Screenshot,itBoolean,0,EEWスクリーンショット,"
     "緊急地震速報をスクリーンショットするか指定します,",
+    "EEW,Caption,itHeader,, 通知,,",
+    "EEW,CountdownTick,itBoolean,1,秒読み音,"
+    "S波到達までの残り10秒間、毎秒短い音を鳴らすかどうか指定します,",
+    "EEW,TrainingSound,itBoolean,1,訓練時も音を鳴らす,"
+    "訓練報でも警報と同じ音を鳴らすかどうか指定します,",
+    "EEW,DesktopNotification,itBoolean,1,デスクトップ通知,"
+    "EEW受信時にデスクトップ通知を表示するかどうか指定します,",
+    "EEW,OutageNotification,itBoolean,1,受信途絶の通知,"
+    "強震モニタのデータが1分間届かないときと、再び届いたときに通知するかどうか指定します,",
 };
 
 constexpr const char *kJmaEqInfoItems[] = {
@@ -323,6 +350,11 @@ TOptionsNotification::TOptionsNotification(TIniFile *ini)
     // The push server key grants sending to every subscriber of the app.
     if (Count() > kServerKey)
         Item(kServerKey).SetSecret(true);
+    // So do the ntfy token and a webhook address (chat services put the key in the path).
+    if (Count() > kWebhookUrl) {
+        Item(kNtfyToken).SetSecret(true);
+        Item(kWebhookUrl).SetSecret(true);
+    }
 }
 
 QString TOptionsNotification::PriorityStr() const

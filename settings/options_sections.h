@@ -79,6 +79,12 @@ public:
     TAVRIO_OPTION_INTEGER(TimeToLive, 15)
     TAVRIO_OPTION_INTEGER(Sound, 16)
     TAVRIO_OPTION_INTEGER(Badge, 17)
+    // 0 the legacy FCM document, 1 ntfy, 2 a JSON webhook, 3 FCM HTTP v1.
+    TAVRIO_OPTION_INTEGER(PushService, 19)
+    TAVRIO_OPTION_STRING(NtfyUrl, 20)
+    TAVRIO_OPTION_STRING(NtfyToken, 21)
+    TAVRIO_OPTION_STRING(WebhookUrl, 22)
+    TAVRIO_OPTION_STRING(FcmKeyFile, 23)
 
     // "normal", "high", or empty for any other Priority.
     QString PriorityStr() const;
@@ -122,6 +128,9 @@ public:
     TAVRIO_OPTION_COLOR(SubItemsTextColor, 29)
     TAVRIO_OPTION_INTEGER(AccessDelay, 31)
     TAVRIO_OPTION_BOOLEAN(StartAtLogin, 33)
+    TAVRIO_OPTION_BOOLEAN(CloseToTray, 34)
+    // Megabytes a log file may grow to before it is rotated.
+    TAVRIO_OPTION_INTEGER(LogMaxSize, 36)
 };
 
 // [EEW] Early-warning display: wave fronts and what happens on a warning.
@@ -152,6 +161,10 @@ public:
     TAVRIO_OPTION_BOOLEAN(StayOnTop, 24)
     TAVRIO_OPTION_BOOLEAN(AddToLog, 25)
     TAVRIO_OPTION_BOOLEAN(Screenshot, 26)
+    TAVRIO_OPTION_BOOLEAN(CountdownTick, 28)
+    TAVRIO_OPTION_BOOLEAN(TrainingSound, 29)
+    TAVRIO_OPTION_BOOLEAN(DesktopNotification, 30)
+    TAVRIO_OPTION_BOOLEAN(OutageNotification, 31)
 };
 
 // [JmaEqInfo] The JMA earthquake list.

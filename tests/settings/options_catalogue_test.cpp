@@ -43,9 +43,9 @@ TEST_F(OptionsCatalogueTest, SectionsInMenuOrderWithTheirCaptionsAndSizes)
     const Case cases[] = {
         {"NonUI", "", 17},
         {"UserLocation", "現在地", 14},
-        {"Notification", "通知", 18},
-        {"KyoshinBasic", "モニタ基本", 34},
-        {"EEW", "EEW", 27},
+        {"Notification", "通知", 24},
+        {"KyoshinBasic", "モニタ基本", 37},
+        {"EEW", "EEW", 32},
         {"JmaEqInfo", "地震履歴", 3},
         {"VolCam", "火山カメラ", 12},
         {"NetAccess", "ネットワーク", 8},

@@ -174,7 +174,7 @@ TEST_F(OptionsFormTest, MenuHoldsTheThirteenSectionsInOrderAndShowsTheChosenOne)
 
     Open("EEW");
     ASSERT_EQ(form.CurrentItemList(), &Options().EEW());
-    ASSERT_EQ(form.Rows().size(), 27u);
+    ASSERT_EQ(form.Rows().size(), 32u);
     EXPECT_TRUE(form.Rows()[0]->IsHeader());
     EXPECT_EQ(form.Rows()[0]->Caption()->text(), QStringLiteral(" P波（初期微動）"));
     EXPECT_EQ(form.Rows()[0]->height(), 20);
