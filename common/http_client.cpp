@@ -1,5 +1,6 @@
 #include "common/http_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -8,6 +9,9 @@
 #include <curl/curl.h>
 
 #include <QStringDecoder>
+#include <QUrl>
+
+#include "common/log.h"
 
 namespace tavrio {
 
@@ -21,6 +25,37 @@ const char *const kAcceptHeader
       "*/*;q=0.8,application/signed-exchange;v=b3;q=0.9";
 const char *const kAcceptLanguageHeader = "Accept-Language: ja,en-US;q=0.9,en;q=0.8";
 constexpr long kMaxRedirects = 10;
+
+// A transfer may run this much longer than the no-progress time-out, so that a time-out
+// reports as such and a slow but steady answer near it is not cut.
+constexpr int kDeadlineSlackMs = 2000;
+
+// The realtime feed's documents are a few kB. Its deadline is only the slack over its
+// own time-out: a second that late is of no use to the monitor any more.
+constexpr qint64 kFeedMaxBodySize = 2 * 1024 * 1024;
+constexpr qint64 kSiteListMaxBodySize = 8 * 1024 * 1024;
+constexpr qint64 kMeshInfoMaxBodySize = 1024 * 1024;
+constexpr int kMeshInfoDeadlineMs = 60000;
+constexpr qint64 kPictureMaxBodySize = 8 * 1024 * 1024;
+constexpr int kPictureDeadlineMs = 60000;
+
+// For the log line of a cut transfer.
+QString KindName(THttpKind kind)
+{
+    switch (kind) {
+    case THttpKind::General:
+        break;
+    case THttpKind::Feed:
+        return QStringLiteral("feed");
+    case THttpKind::SiteList:
+        return QStringLiteral("site list");
+    case THttpKind::MeshInfo:
+        return QStringLiteral("mesh info");
+    case THttpKind::Picture:
+        return QStringLiteral("picture");
+    }
+    return QStringLiteral("download");
+}
 
 // libcurl's global state must be set up once before any handle exists, and not from
 // two threads at once.
@@ -47,6 +82,7 @@ struct THttpClient::Handle {
     QByteArray *body = nullptr; // the response being read
     qint64 maxBody = 0; // 0: no limit
     bool tooLarge = false;
+    int deadlineMs = 0; // 0: none
 
     ~Handle()
     {
@@ -100,8 +136,36 @@ void SetCurrentHttpSettings(const THttpSettings &settings)
     g_settings = settings;
 }
 
-THttpClient::THttpClient()
+THttpLimits HttpLimitsOf(THttpKind kind, int timeOutMs)
+{
+    THttpLimits limits;
+    switch (kind) {
+    case THttpKind::General:
+        limits = {kDefaultMaxBodySize, kDefaultDeadlineMs, true};
+        break;
+    case THttpKind::Feed:
+        // A failed second is recorded by the feed's health, which logs the feed going
+        // quiet once; a line per second would flood the log.
+        limits = {kFeedMaxBodySize, 0, false};
+        break;
+    case THttpKind::SiteList:
+        limits = {kSiteListMaxBodySize, kDefaultDeadlineMs, true};
+        break;
+    case THttpKind::MeshInfo:
+        limits = {kMeshInfoMaxBodySize, kMeshInfoDeadlineMs, true};
+        break;
+    case THttpKind::Picture:
+        limits = {kPictureMaxBodySize, kPictureDeadlineMs, true};
+        break;
+    }
+    const int timeOut = timeOutMs > 0 ? timeOutMs : 0;
+    limits.DeadlineMs = std::max(limits.DeadlineMs, timeOut + kDeadlineSlackMs);
+    return limits;
+}
+
+THttpClient::THttpClient(THttpKind kind)
     : m_handle(std::make_unique<Handle>())
+    , m_kind(kind)
 {
     EnsureCurlGlobal();
     CURL *curl = curl_easy_init();
@@ -121,6 +185,7 @@ THttpClient::THttpClient()
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     ApplySettings(m_settings);
+    SetKind(kind);
 }
 
 THttpClient::~THttpClient() = default;
@@ -158,6 +223,18 @@ void THttpClient::ApplySettings(const THttpSettings &settings)
     const long timeOut = settings.TimeOut > 0 ? settings.TimeOut : 0;
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeOut);
     m_handle->timeOutMs = settings.TimeOut > 0 ? settings.TimeOut : 1 << 30;
+    if (!m_deadlineSet)
+        ApplyDeadline(HttpLimitsOf(m_kind, settings.TimeOut).DeadlineMs);
+}
+
+void THttpClient::SetKind(THttpKind kind)
+{
+    m_kind = kind;
+    const THttpLimits limits = HttpLimitsOf(kind, m_settings.TimeOut);
+    SetMaxBodySize(limits.MaxBodySize);
+    ApplyDeadline(limits.DeadlineMs);
+    m_deadlineSet = false;
+    m_logCut = limits.LogCut;
 }
 
 void THttpClient::SetMaxBodySize(qint64 bytes)
@@ -166,6 +243,30 @@ void THttpClient::SetMaxBodySize(qint64 bytes)
     if (m_handle->curl)
         curl_easy_setopt(
             m_handle->curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_handle->maxBody));
+}
+
+qint64 THttpClient::MaxBodySize() const
+{
+    return m_handle->maxBody;
+}
+
+void THttpClient::SetDeadline(int ms)
+{
+    ApplyDeadline(ms);
+    m_deadlineSet = true;
+}
+
+void THttpClient::ApplyDeadline(int ms)
+{
+    m_handle->deadlineMs = ms > 0 ? ms : 0;
+    if (m_handle->curl)
+        curl_easy_setopt(
+            m_handle->curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_handle->deadlineMs));
+}
+
+int THttpClient::Deadline() const
+{
+    return m_handle->deadlineMs;
 }
 
 QStringList THttpClient::DecodedEncodings() const
@@ -178,7 +279,7 @@ QStringList THttpClient::DecodedEncodings() const
     return list;
 }
 
-void THttpClient::Perform(THttpResponse &response)
+void THttpClient::Perform(const char *method, const QString &url, THttpResponse &response)
 {
     CURL *curl = m_handle->curl;
     m_handle->abort = m_abort;
@@ -189,7 +290,9 @@ void THttpClient::Perform(THttpResponse &response)
     m_handle->tooLarge = false;
     m_handle->body = &response.Body;
 
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(curl);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     m_handle->body = nullptr;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -200,13 +303,30 @@ void THttpClient::Perform(THttpResponse &response)
         return;
     }
     response.Body.clear();
+    response.Body.squeeze();
+    // libcurl's overall limit and its connect limit end alike; only the deadline is
+    // reached this late.
+    const bool late = rc == CURLE_OPERATION_TIMEDOUT && m_handle->deadlineMs > 0
+        && elapsed >= std::chrono::milliseconds(m_handle->deadlineMs);
+    const bool cut = m_handle->tooLarge || rc == CURLE_FILESIZE_EXCEEDED || late;
     if (m_handle->tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         response.Error = QStringLiteral("body larger than %1 bytes").arg(m_handle->maxBody);
+    else if (late)
+        response.Error
+            = QStringLiteral("transfer not complete within %1 ms").arg(m_handle->deadlineMs);
     else if (m_handle->stalled)
         response.Error = QStringLiteral("no response within %1 ms").arg(m_settings.TimeOut);
     else
         response.Error = QString::fromUtf8(curl_easy_strerror(rc));
     response.Failure = FailureOf(rc);
+    if (cut && m_logCut) {
+        // The host only: paths and queries may carry keys or webhook addresses.
+        const QString host = QUrl(url).host();
+        AddLog(ltNetError, QStringLiteral("THttpClient.") + QLatin1String(method),
+            KindName(m_kind) + QStringLiteral(" from ")
+                + (host.isEmpty() ? QStringLiteral("?") : host) + QStringLiteral(": ")
+                + response.Error);
+    }
 }
 
 THttpFailure THttpClient::FailureOf(int code) const
@@ -239,7 +359,7 @@ THttpResponse THttpClient::Get(const QString &url)
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    Perform(response);
+    Perform("Get", url, response);
     return response;
 }
 
@@ -267,7 +387,7 @@ THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, all);
-    Perform(response);
+    Perform("Post", url, response);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -275,9 +395,9 @@ THttpResponse THttpClient::Post(const QString &url, const QByteArray &body,
     return response;
 }
 
-std::unique_ptr<THttpClient> CreateHTTPClient()
+std::unique_ptr<THttpClient> CreateHTTPClient(THttpKind kind)
 {
-    auto client = std::make_unique<THttpClient>();
+    auto client = std::make_unique<THttpClient>(kind);
     client->ApplySettings(CurrentHttpSettings());
     return client;
 }
@@ -301,10 +421,10 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
-QStringList HttpGetStrings(const QString &url, const QByteArray &encoding)
+QStringList HttpGetStrings(const QString &url, const QByteArray &encoding, THttpKind kind)
 {
     try {
-        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        std::unique_ptr<THttpClient> client = CreateHTTPClient(kind);
         const THttpResponse response = client->Get(url);
         if (!response.Completed || response.StatusCode != 200)
             return {};
@@ -318,9 +438,9 @@ QStringList HttpGetStrings(const QString &url, const QByteArray &encoding)
     }
 }
 
-QString HttpGetText(const QString &url, const QByteArray &encoding)
+QString HttpGetText(const QString &url, const QByteArray &encoding, THttpKind kind)
 {
-    const QStringList lines = HttpGetStrings(url, encoding);
+    const QStringList lines = HttpGetStrings(url, encoding, kind);
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");

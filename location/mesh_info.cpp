@@ -35,7 +35,7 @@ QString GetMeshInfo(float latitude, float longitude, int version, const std::ato
         || version < 1 || version > 3)
         return result;
     try {
-        const std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        const std::unique_ptr<THttpClient> client = CreateHTTPClient(THttpKind::MeshInfo);
         client->SetAbortFlag(abort);
         const THttpResponse response = client->Get(MeshInfoUrl(latitude, longitude, version));
         if (abort && abort->load())

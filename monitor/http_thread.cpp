@@ -73,7 +73,7 @@ bool TFeedContext::HTTPSettingsChanged(int slot) const
 
 THTTPThread::THTTPThread(int index, std::shared_ptr<TFeedContext> context)
     : m_context(std::move(context))
-    , FNetHTTPClient(std::make_unique<THttpClient>())
+    , FNetHTTPClient(std::make_unique<THttpClient>(THttpKind::Feed))
     , FIndex(index)
 {
     FNetHTTPClient->SetAbortFlag(&m_worker.StopFlag());

@@ -69,7 +69,9 @@ private:
 
 // One fetch thread of the pool: takes a data second from the request queue, fetches
 // its document, decodes it and queues the frame for the monitor. Failures write no log
-// line; each is reported to the context's health record with its reason.
+// line; each is reported to the context's health record with its reason. The client is
+// bounded as THttpKind::Feed: a body too large, or an answer still coming 2 s past the
+// time-out, fails that second.
 // Created stopped; the owner calls Start. Destruction stops and joins; a transfer in
 // progress is abandoned at once.
 class THTTPThread final {

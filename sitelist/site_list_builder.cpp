@@ -124,7 +124,8 @@ QString TSiteListBuilder::Build()
 std::unique_ptr<TSiteList> TSiteListBuilder::LoadYahooSiteList()
 {
     try {
-        const QString text = HttpGetText(SiteListUrl());
+        const QString text
+            = HttpGetText(SiteListUrl(), QByteArrayLiteral("UTF-8"), THttpKind::SiteList);
         if (text.isEmpty())
             return nullptr;
         QJsonParseError error{};

@@ -46,7 +46,7 @@ struct TVolCamFetcher::TBatch {
 
     std::unique_ptr<THttpClient> NewClient()
     {
-        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        std::unique_ptr<THttpClient> client = CreateHTTPClient(THttpKind::Picture);
         client->SetAbortFlag(&stop);
         client->SetMaxBodySize(kMaxDownloadBytes);
         return client;
