@@ -309,6 +309,91 @@ TEST_F(FeedReplayTest, StaleWithoutAnOlderDocumentIsMissing)
     EXPECT_EQ(response->status, 404);
 }
 
+// A feed outage on demand: paused, every feed request answers 503 (and is still
+// counted); resumed, the same requests are answered again. Driven both through the
+// library and over HTTP, as a test that runs the replay program does.
+TEST_F(FeedReplayTest, PauseAnswersEveryFeedRequestWithUnavailable)
+{
+    m_replay.SetSiteList(R"({"siteConfigId":"20220301000000","items":[[35.7,139.7]]})");
+    ASSERT_GT(m_replay.Start(), 0);
+    auto client = Client();
+    auto statuses = [&] {
+        std::vector<int> result;
+        for (const char *path :
+            {"/SiteList/sitelist.json", "/RealTimeData/20240301/20240301120000.json"}) {
+            const auto response = client.Get(path);
+            result.push_back(response ? response->status : 0);
+        }
+        return result;
+    };
+    EXPECT_EQ(statuses(), (std::vector<int>{200, 200}));
+
+    m_replay.Pause();
+    EXPECT_TRUE(m_replay.Paused());
+    EXPECT_EQ(statuses(), (std::vector<int>{503, 503}));
+    m_replay.Resume();
+    EXPECT_EQ(statuses(), (std::vector<int>{200, 200}));
+
+    const auto paused = client.Post("/control/pause");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->status, 200);
+    EXPECT_TRUE(m_replay.Paused());
+    EXPECT_EQ(statuses(), (std::vector<int>{503, 503}));
+    const auto resumed = client.Post("/control/resume");
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->status, 200);
+    EXPECT_FALSE(m_replay.Paused());
+    EXPECT_EQ(statuses(), (std::vector<int>{200, 200}));
+    // Only POST changes the state: a stray GET leaves the feed running.
+    EXPECT_EQ(client.Get("/control/pause")->status, 404);
+    EXPECT_FALSE(m_replay.Paused());
+    EXPECT_EQ(m_replay.DocumentRequestCount(), 5); // the paused ones too
+}
+
+// A loop stretched beyond the recording repeats the quiet lead after it, so the recorded
+// warning comes back once per stretched loop and nowhere else.
+TEST_F(FeedReplayTest, StretchedLoopRepeatsTheQuietLead)
+{
+    TFeedReplay replay;
+    auto withReport = [](TDateTime t) {
+        QByteArray body = QuietDocument(t);
+        body.replace(R"("hypoInfo":null)",
+            R"("hypoInfo":{"items":[{"reportId":"20240301115956","reportNum":"1"}]})");
+        return body;
+    };
+    // Seconds 0-2 quiet, 3-4 a warning, 5 quiet: a 6 s recording with a 3 s quiet lead.
+    for (int s = 0; s < 6; ++s) {
+        const TDateTime t = kT0 + s * kOneSecond;
+        replay.AddDocument(t, s == 3 || s == 4 ? withReport(t) : QuietDocument(t));
+    }
+    EXPECT_FALSE(replay.SetLoopLength(5)); // shorter than the recording
+    EXPECT_EQ(replay.LoopSeconds(), 6);
+    ASSERT_TRUE(replay.SetLoopLength(10));
+    EXPECT_EQ(replay.LoopSeconds(), 10);
+    // Recorded second played at each requested second over two loops.
+    const int expected[] = {0, 1, 2, 3, 4, 5, 0, 1, 2, 0, 0, 1, 2, 3, 4, 5, 0, 1, 2, 0};
+    for (int s = 0; s < static_cast<int>(std::size(expected)); ++s) {
+        SCOPED_TRACE(s);
+        const TRecordedDocument *document = replay.DocumentFor(kT0 + s * kOneSecond);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(std::llround((document->RecordedTime - kT0) / kOneSecond), expected[s]);
+        // Filler seconds are re-timed like any other.
+        const auto frame = DecodeRealTimeData(replay.ServedBody(kT0 + s * kOneSecond), m_tables);
+        ASSERT_TRUE(frame);
+        EXPECT_DOUBLE_EQ(frame->DateTime, kT0 + s * kOneSecond);
+        EXPECT_EQ(frame->EEWList.size(), expected[s] == 3 || expected[s] == 4 ? 1u : 0u);
+    }
+    ASSERT_TRUE(replay.SetLoopLength(0));
+    EXPECT_EQ(replay.LoopSeconds(), 6);
+
+    // A recording that opens with a report has no quiet lead to stretch with.
+    TFeedReplay loud;
+    loud.AddDocument(kT0, withReport(kT0));
+    loud.AddDocument(kT0 + kOneSecond, QuietDocument(kT0 + kOneSecond));
+    EXPECT_FALSE(loud.SetLoopLength(60));
+    EXPECT_EQ(loud.LoopSeconds(), 2);
+}
+
 TEST_F(FeedReplayTest, LoadFolderNeedsDocuments)
 {
     QTemporaryDir dir;

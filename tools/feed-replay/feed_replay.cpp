@@ -1,5 +1,6 @@
 #include "feed_replay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <httplib.h>
@@ -77,6 +78,17 @@ QByteArray Retime(const QByteArray &body, TDateTime recorded, TDateTime requeste
         root.insert(QStringLiteral("hypoInfo"), hypoInfo);
     }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+bool CarriesReport(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return !document.object()
+                .value(QStringLiteral("hypoInfo"))
+                .toObject()
+                .value(QStringLiteral("items"))
+                .toArray()
+                .isEmpty();
 }
 
 } // namespace
@@ -182,11 +194,40 @@ void TFeedReplay::ClearFaults()
     m_faults.clear();
 }
 
-qint64 TFeedReplay::LoopSeconds() const
+bool TFeedReplay::SetLoopLength(qint64 seconds)
+{
+    if (seconds == 0) {
+        m_loopSeconds = 0;
+        return true;
+    }
+    const qint64 recording = RecordingSeconds();
+    if (recording == 0 || seconds < recording)
+        return false;
+    qint64 lead = recording;
+    for (const auto &[second, document] : m_documents) {
+        if (CarriesReport(document.Body)) {
+            lead = second - m_documents.begin()->first;
+            break;
+        }
+    }
+    if (lead == 0)
+        return false;
+    m_loopSeconds = seconds;
+    m_quietLeadSeconds = lead;
+    return true;
+}
+
+qint64 TFeedReplay::RecordingSeconds() const
 {
     if (m_documents.empty())
         return 0;
     return m_documents.rbegin()->first - m_documents.begin()->first + 1;
+}
+
+qint64 TFeedReplay::LoopSeconds() const
+{
+    const qint64 recording = RecordingSeconds();
+    return recording == 0 ? 0 : std::max(recording, m_loopSeconds);
 }
 
 const TRecordedDocument *TFeedReplay::DocumentFor(TDateTime requested) const
@@ -197,6 +238,9 @@ const TRecordedDocument *TFeedReplay::DocumentFor(TDateTime requested) const
     qint64 offset = (ToSeconds(requested) - m_anchorSecond) % loop;
     if (offset < 0)
         offset += loop;
+    const qint64 recording = RecordingSeconds();
+    if (offset >= recording) // the filler of a stretched loop
+        offset = (offset - recording) % m_quietLeadSeconds;
     const auto it = m_documents.find(m_documents.begin()->first + offset);
     return it == m_documents.end() ? nullptr : &it->second;
 }
@@ -215,6 +259,16 @@ void TFeedReplay::SetRequestLog(const QString &path)
     if (m_requestLog)
         std::fclose(m_requestLog);
     m_requestLog = std::fopen(QFile::encodeName(path).constData(), "a");
+}
+
+void TFeedReplay::Pause()
+{
+    m_paused = true;
+}
+
+void TFeedReplay::Resume()
+{
+    m_paused = false;
 }
 
 std::vector<std::string> TFeedReplay::RequestedPaths() const
@@ -253,8 +307,21 @@ void TFeedReplay::InstallHandlers()
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    m_server->Post("/control/pause", [this](const httplib::Request &, httplib::Response &response) {
+        Pause();
+        response.set_content("paused\n", "text/plain");
+    });
+    m_server->Post(
+        "/control/resume", [this](const httplib::Request &, httplib::Response &response) {
+            Resume();
+            response.set_content("resumed\n", "text/plain");
+        });
     m_server->Get(
         "/SiteList/sitelist.json", [this](const httplib::Request &, httplib::Response &response) {
+            if (m_paused) {
+                response.status = 503;
+                return;
+            }
             if (m_siteList.isEmpty()) {
                 response.status = 404;
                 return;
@@ -267,6 +334,10 @@ void TFeedReplay::InstallHandlers()
             const QString stamp = QString::fromStdString(request.matches[2].str());
             const auto requested = ParseStamp(stamp);
             const qint64 number = ++m_documentRequests;
+            if (m_paused) {
+                response.status = 503;
+                return;
+            }
             if (!requested || !stamp.startsWith(day)) {
                 response.status = 404;
                 return;

@@ -70,6 +70,13 @@ public:
     // Re-timing rewrites dataTime, the report and origin times and time-stamp report
     // ids by the distance between the requested and the recorded second. On by default.
     void SetRetime(bool retime);
+    // Stretches one loop to `seconds`: the recording plays once, then its quiet lead (the
+    // seconds before the first document that carries a report; the whole recording when
+    // none does) repeats until the loop is full, so a recorded warning recurs once per
+    // loop. False, and nothing changed, when `seconds` is shorter than the recording or
+    // the recording starts with a report (no quiet lead to repeat). Call after the
+    // documents are added; 0 goes back to the recording's own length.
+    bool SetLoopLength(qint64 seconds);
     void AddFault(const TFault &fault);
     void ClearFaults();
     // Appends one line per request to `path` before Start: the arrival as milliseconds
@@ -83,6 +90,13 @@ public:
     // Ends delays in progress at once, then stops listening and joins.
     void Stop();
     int Port() const { return m_port; }
+
+    // A feed outage: while paused, every document and site-list request answers 503 (still
+    // counted and logged). Also reachable over HTTP, "POST /control/pause" and
+    // "POST /control/resume", for a test that drives the replay program from outside.
+    void Pause();
+    void Resume();
+    bool Paused() const { return m_paused.load(); }
 
     // The recorded document that answers a requested second, or nullptr for a second
     // missing from the recording.
@@ -100,6 +114,7 @@ private:
     void InstallHandlers();
     bool WaitOrStop(int ms);
     std::vector<const TFault *> FaultsForRequest(qint64 number) const;
+    qint64 RecordingSeconds() const;
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -111,6 +126,9 @@ private:
     qint64 m_anchorSecond = 0;
     bool m_anchorSet = false;
     bool m_retime = true;
+    qint64 m_loopSeconds = 0; // 0: the recording's own length
+    qint64 m_quietLeadSeconds = 0; // filler of a stretched loop
+    std::atomic<bool> m_paused{false};
     std::vector<TFault> m_faults;
 
     std::atomic<qint64> m_documentRequests{0};

@@ -86,7 +86,12 @@ int main(int argc, char **argv)
         QStringLiteral("append a line per request to this file: the arrival in ms since "
                        "1970-01-01 UTC and the path"),
         QStringLiteral("file"));
-    parser.addOptions({hostOption, portOption, startOption, rawOption, faultOption, logOption});
+    const QCommandLineOption everyOption(QStringLiteral("eew-every"),
+        QStringLiteral("stretch the loop to this many minutes, the recording's quiet lead "
+                       "repeating after it, so its warning recurs once every N minutes"),
+        QStringLiteral("minutes"));
+    parser.addOptions(
+        {hostOption, portOption, startOption, rawOption, faultOption, logOption, everyOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -110,6 +115,17 @@ int main(int argc, char **argv)
         replay.SetAnchor(TruncToSecond(SystemNow()) - 5 * kOneSecond);
     }
     replay.SetRetime(!parser.isSet(rawOption));
+    if (parser.isSet(everyOption)) {
+        bool ok = false;
+        const int minutes = parser.value(everyOption).toInt(&ok);
+        if (!ok || minutes < 1 || !replay.SetLoopLength(qint64{minutes} * 60)) {
+            std::fprintf(stderr,
+                "feed-replay: --eew-every needs whole minutes no shorter than the %lld s "
+                "recording, and a recording that starts quiet\n",
+                static_cast<long long>(replay.LoopSeconds()));
+            return 2;
+        }
+    }
     if (parser.isSet(logOption))
         replay.SetRequestLog(parser.value(logOption));
     for (const QString &text : parser.values(faultOption)) {
@@ -132,7 +148,8 @@ int main(int argc, char **argv)
             qPrintable(parser.value(hostOption)), port);
         return 1;
     }
-    std::printf("feed-replay: %lld s loop on http://%s:%d/RealTimeData/(date)/(datetime).json\n",
+    std::printf("feed-replay: %lld s loop on http://%s:%d/RealTimeData/(date)/(datetime).json "
+                "(POST /control/pause, /control/resume)\n",
         static_cast<long long>(replay.LoopSeconds()), qPrintable(parser.value(hostOption)), bound);
     std::fflush(stdout);
 
