@@ -15,7 +15,7 @@ struct TEndpointDefault {
     const char *address;
 };
 
-constexpr std::array<TEndpointDefault, 7> kDefaults{{
+constexpr std::array<TEndpointDefault, 8> kDefaults{{
     {"JmaQuake", "https://www.jma.go.jp/bosai/quake/data/"},
     {"JmaVolcano", "https://www.data.jma.go.jp/vois/data/"},
     {"JShis", "https://www.j-shis.bosai.go.jp"},
@@ -23,6 +23,7 @@ constexpr std::array<TEndpointDefault, 7> kDefaults{{
     {"MapTiles", "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
     {"MapAddressSearch", "https://msearch.gsi.go.jp/address-search/AddressSearch"},
     {"MapReverseGeocoder", "https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress"},
+    {"FcmV1Send", "https://fcm.googleapis.com"},
 }};
 
 std::mutex g_mutex;

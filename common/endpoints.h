@@ -19,6 +19,8 @@ namespace tavrio {
 //   MapAddressSearch   the address search behind the map ("?q=<address>" is added; GSI)
 //   MapReverseGeocoder the reverse geocoder behind the map ("?lat=..&lon=.." is added;
 //               GSI, answering the municipality code and the rest of the address)
+//   FcmV1Send   the host of FCM HTTP v1's send call ("/v1/projects/<project>/messages:send"
+//               is added); its token endpoint comes from the service-account key file
 // The map page itself is always the one shipped inside the program: a page from elsewhere
 // would hold the bridge into the program.
 QStringList EndpointKeys();
