@@ -123,6 +123,12 @@ void TFeedHealth::RecordFrame(TDateTime dataTime, TDateTime now)
             const qint64 quiet = FloorSecondsBetween(m_quietSince, now);
             line = QStringLiteral("Feed: data again after %1 s").arg(quiet < 0 ? 0 : quiet);
         }
+        if (m_outage) {
+            m_outage = false;
+            m_outageEnded = true;
+            const qint64 lasted = FloorSecondsBetween(m_outageSince, now);
+            m_outageSeconds = lasted < 0 ? 0 : lasted;
+        }
     }
     // Outside the lock: without a log thread the line goes straight to the file, and
     // fetch threads must not wait for that.
@@ -183,6 +189,23 @@ TFeedHealthState TFeedHealth::Evaluate(TDateTime now, bool fetching)
             line = QStringLiteral("Feed: no data for %1 s (%2)")
                        .arg(silentMs / 1000)
                        .arg(reason ? FeedFailureLogText(*reason) : QStringLiteral("no answer"));
+        }
+
+        // Counted like the quiet mark, from the last frame, the start or a resumption: a
+        // feed that was not asked for while paused has not failed.
+        if (!m_paused && !m_outage && silentMs >= qint64{kOutageSeconds} * 1000) {
+            m_outage = true;
+            m_outageSince = m_since;
+            state.OutageBegan = true;
+            state.OutageSeconds = silentMs / 1000;
+            const TFeedFailure *reason = SilenceReasonLocked();
+            state.OutageReason = reason ? FeedFailureText(*reason) : QStringLiteral("応答なし");
+        }
+        state.Outage = m_outage;
+        if (m_outageEnded) {
+            m_outageEnded = false;
+            state.OutageEnded = true;
+            state.OutageSeconds = m_outageSeconds;
         }
 
         state.Changed = !m_evaluated || state.Text != m_last.Text || state.Stale != m_last.Stale

@@ -45,6 +45,18 @@ struct TFeedHealthState {
     QString Text; // beside the clock: "遅延 3秒", "⚠ 受信なし", "受信待ち", "停止中"
     QString ToolTip; // several lines: status and reason, last data, last failure, SNTP
     bool Changed = false; // Text, Stale or ToolTip differ from the previous evaluation
+
+    // An outage: no frame for TFeedHealth::kOutageSeconds while fetching (counted like
+    // Stale). It lasts until the next frame, through a pause.
+    bool Outage = false;
+    // One evaluation each: the one that found the outage, and the first after the frame
+    // that ended it.
+    bool OutageBegan = false;
+    bool OutageEnded = false;
+    // OutageBegan: seconds without a frame so far; OutageEnded: from the last frame before
+    // the outage (or the start or resumption it was counted from) to the frame that ended it.
+    qint64 OutageSeconds = 0;
+    QString OutageReason; // OutageBegan: FeedFailureText of the reason, or "応答なし"
 };
 
 // Keeps track of whether the realtime feed delivers: fetch threads report every failed
@@ -55,6 +67,8 @@ class TFeedHealth final {
 public:
     // A frame is expected at least this often; without one the feed counts as quiet.
     static constexpr int kQuietSeconds = 5;
+    // Without a frame this long the feed has an outage, worth telling the user about.
+    static constexpr int kOutageSeconds = 60;
 
     // `start`: when fetching began; the first frame is expected within kQuietSeconds.
     explicit TFeedHealth(TDateTime start);
@@ -91,6 +105,10 @@ private:
     TDateTime m_lastFailureTime = 0;
     bool m_quiet = false;
     TDateTime m_quietSince = 0; // m_since when the feed went quiet
+    bool m_outage = false;
+    TDateTime m_outageSince = 0; // m_since when the outage was found
+    bool m_outageEnded = false; // a frame ended the outage; the next evaluation says so
+    qint64 m_outageSeconds = 0;
     bool m_paused = false;
     bool m_evaluated = false;
     TFeedHealthState m_last;
