@@ -16,6 +16,8 @@
 #include "common/number_format.h"
 #include "common/travel_time.h"
 #include "maps/map_layer.h"
+#include "monitor/eew_alerts.h"
+#include "monitor/eew_mode_hold.h"
 #include "monitor/eew_overlay.h"
 #include "monitor/eew_notification.h"
 #include "monitor/eew_records.h"
@@ -45,6 +47,8 @@ constexpr qint64 kReportMemorySeconds = 200;
 constexpr qint64 kFutureFrameSeconds = 60;
 // How often the feed's health is evaluated between frames, in corrected ms.
 constexpr qint64 kHealthCheckMs = 250;
+// Without a frame this long (the feed's quiet mark) a held warning may end between frames.
+constexpr qint64 kNoFrameEndMs = qint64{TFeedHealth::kQuietSeconds} * 1000;
 
 QString ExceptionText(const std::exception &e)
 {
@@ -65,6 +69,20 @@ TOverlaySettings Overlay()
 TFeedNetSettings Net()
 {
     return Options ? FeedNetSettingsFromOptions(*Options) : TFeedNetSettings{};
+}
+
+bool MoveAndZoomMap()
+{
+    return Options ? Options->EEW().MoveAndZoomMap() : true;
+}
+
+TEEWAttention Attention(bool active)
+{
+    TEEWAttention a;
+    a.Active = active;
+    a.Wake = Options ? Options->EEW().Wakeup() : true;
+    a.StayOnTop = Options ? Options->EEW().StayOnTop() : true;
+    return a;
 }
 
 // A map marker from the small image list at the size the layer draws it. Without the
@@ -103,6 +121,11 @@ public:
     void PruneReportList();
     void ShowFeedHealth();
     void DoNotification(const TEEWRec &top);
+    void StartEEWMode();
+    void EndEEWMode();
+    void TickEEWMode();
+    void PlaySounds(const std::vector<TAlertSound> &sounds);
+    void ShowOutageNotice(const TFeedHealthState &state);
     std::unique_ptr<TResponseRec> TakeNewestResponse();
     bool IsOlderThanShown(const TResponseRec &response);
     void FollowTopReport(TEEWRec &top, bool countDown, bool estEnabled);
@@ -126,6 +149,17 @@ public:
     // The report the distance, estimate and map position were taken from.
     QString m_topID;
     int m_topNo = -1;
+    // When the top report's S wave reaches home, 0 when unknown; counted whether or not
+    // the panel shows the countdown.
+    TDateTime m_topArrival = 0.0;
+    TEEWAlerts m_alerts;
+    TEEWModeHold m_hold;
+    // The last frame carried no report: EEW mode shows the held ones.
+    bool m_holding = false;
+    // When the last frame was processed (corrected time).
+    TDateTime m_lastFrameAt = 0.0;
+    // The outage notice was shown and its "back again" is due.
+    bool m_outageNoticeShown = false;
     // Data time of the last frame shown; frames not later than it are dropped.
     TDateTime m_lastShownDataTime = 0.0;
     qint64 m_droppedFrames = 0;
@@ -301,6 +335,29 @@ void TKyoshinLayer::Impl::ShowFeedHealth()
     const TFeedHealthState state = health->Evaluate(now, fetching);
     if (state.Changed)
         view.SetFeedHealth(state);
+    ShowOutageNotice(state);
+}
+
+void TKyoshinLayer::Impl::ShowOutageNotice(const TFeedHealthState &state)
+{
+    // One notice when the feed has been silent for a minute while fetching, one when
+    // data comes back; the second only after the first was shown.
+    if (state.OutageBegan && !m_outageNoticeShown) {
+        if (Options && !Options->EEW().OutageNotification())
+            return;
+        m_outageNoticeShown = true;
+        view.ShowDesktopNotification(
+            {QStringLiteral("feed"), QStringLiteral("強震モニタのデータが届きません"),
+                QStringLiteral("%1秒間データが届いていません: %2")
+                    .arg(state.OutageSeconds)
+                    .arg(state.OutageReason),
+                false});
+    } else if (state.OutageEnded && m_outageNoticeShown) {
+        m_outageNoticeShown = false;
+        view.ShowDesktopNotification(
+            {QStringLiteral("feed"), QStringLiteral("強震モニタのデータ受信が再開しました"),
+                QStringLiteral("%1秒間途絶えていました").arg(state.OutageSeconds), false});
+    }
 }
 
 void TKyoshinLayer::Impl::OnTimer()
@@ -341,6 +398,7 @@ void TKyoshinLayer::Impl::OnTimer()
                     FreeResponseRecData(*response);
                 response.reset();
                 if (!AppClosing.load()) {
+                    TickEEWMode();
                     PruneReportList();
                     ShowFeedHealth();
                 }
@@ -386,21 +444,27 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         }
 
         step = 3;
+        const TDateTime now = CorrectedNow();
+        m_lastFrameAt = now;
         bool newEpisode = false;
+        // The frame shows the last reports again rather than the feed's.
+        bool held = false;
         if (frame->EEWList.empty() && EEWMode) {
-            EEWMode = false;
-            m_topID.clear();
-            m_topNo = -1;
-            MapPosIndex = kMapPosMiddle;
-            MapRect = MapPosRects[kMapPosMiddle];
-            q.MapPositionChanged = true;
-            view.SetSubPanel(JmaListInSubPanel.load() ? spJmaList : spNone);
+            if (m_hold.Expired(now, EEWHoldSettingsFromOptions(Options))) {
+                EndEEWMode();
+            } else {
+                held = true;
+                frame->EEWList = m_hold.HeldReports(now);
+            }
         } else if (!frame->EEWList.empty() && !EEWMode) {
-            EEWMode = true;
+            StartEEWMode();
+            newEpisode = true;
+        } else if (!frame->EEWList.empty() && m_holding && !m_hold.Continues(frame->EEWList)) {
+            // Another event while the last one is held starts as a warning of its own.
             FEstShindo = 0.0f;
             newEpisode = true;
-            view.SetSubPanel(spEEW);
         }
+        m_holding = held;
 
         step = 4;
         if (EEWMode) {
@@ -415,20 +479,31 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
                 });
             const bool countDown = Options ? Options->InfoPanel().CountDownEnabled() : true;
             const bool estEnabled = Options ? Options->InfoPanel().EstShindoEnabled() : true;
+            const TEEWAlertSettings alertSettings = EEWAlertSettingsFromOptions(Options);
             for (size_t i = 0; i < list.size(); ++i) {
                 TEEWRec &rec = *list[i];
-                rec.IsNewReport = CheckIsNewReport(rec);
+                // Held reports were seen already: remembering them again could make them
+                // new after 200 s.
+                rec.IsNewReport = !held && CheckIsNewReport(rec);
                 if (i != 0)
                     continue;
                 if (rec.IsNewReport) {
                     if (Options && Options->EEW().Screenshot())
                         FScreenshotEEW = rec.ReportID + u'_' + QString::number(rec.ReportNo);
-                    // A cancellation carries no event to announce.
-                    if (newEpisode && !rec.IsCancel)
+                    // A cancellation carries no event to announce, and a report that came
+                    // too late is only shown.
+                    if (newEpisode && !rec.IsCancel
+                        && !IsLateReport(rec, now, alertSettings.AcceptableReportDelay))
                         DoNotification(rec);
                 }
                 FollowTopReport(rec, countDown, estEnabled);
             }
+            const TEEWAlertActions actions = m_alerts.OnFrame(list, now, alertSettings);
+            PlaySounds(actions.Sounds);
+            if (actions.Note)
+                view.ShowDesktopNotification(*actions.Note);
+            if (!held)
+                m_hold.Seen(list, m_topArrival, now);
         }
         if (!EEWMode && MapPosIndex == kMapPosMiddle)
             overlay.MakeFrame(FBitmap);
@@ -507,7 +582,9 @@ void TKyoshinLayer::Impl::FollowTopReport(TEEWRec &top, bool countDown, bool est
         if (top.IsCancel) {
             FEstShindo = 0.0f;
         } else {
-            q.RecalcMapRect(top.Epicenter);
+            // Off: the map stays where the user left it.
+            if (MoveAndZoomMap())
+                q.RecalcMapRect(top.Epicenter);
             if (estEnabled)
                 FEstShindo = GetShindo(
                     top.Epicenter, top.Magnitude, top.DepthInt, home.PointF, home.AmpFactor);
@@ -516,7 +593,8 @@ void TKyoshinLayer::Impl::FollowTopReport(TEEWRec &top, bool countDown, bool est
     }
     if (estEnabled)
         top.EstShindo = FEstShindo;
-    if (!countDown || top.IsCancel || top.OriginTime <= 0) {
+    m_topArrival = 0.0;
+    if (top.IsCancel || top.OriginTime <= 0) {
         top.ArrivalTime = -1.0;
         return;
     }
@@ -530,6 +608,12 @@ void TKyoshinLayer::Impl::FollowTopReport(TEEWRec &top, bool countDown, bool est
         return;
     }
     const TDateTime arrival = IncMilliSecond(top.OriginTime, std::llround(*travel * 1000.0));
+    // EEW mode's end counts from the arrival even when the panel shows no countdown.
+    m_topArrival = arrival;
+    if (!countDown) {
+        top.ArrivalTime = -1.0;
+        return;
+    }
     top.ArrivalTime = MilliSecondsBetween(CorrectedNow(), arrival) > 0 ? arrival : 0.0;
 }
 
@@ -589,6 +673,67 @@ void TKyoshinLayer::Impl::UpdateMainForm(TResponseRec &response, int index)
 void TKyoshinLayer::Impl::DoNotification(const TEEWRec &top)
 {
     SendEEWNotification(top);
+}
+
+void TKyoshinLayer::Impl::StartEEWMode()
+{
+    EEWMode = true;
+    FEstShindo = 0.0f;
+    m_hold.Clear();
+    m_holding = false;
+    view.SetSubPanel(spEEW);
+    view.SetEEWAttention(Attention(true));
+}
+
+void TKyoshinLayer::Impl::EndEEWMode()
+{
+    EEWMode = false;
+    m_topID.clear();
+    m_topNo = -1;
+    m_topArrival = 0.0;
+    m_hold.Clear();
+    m_holding = false;
+    m_alerts.EndEpisode();
+    if (MoveAndZoomMap()) {
+        MapPosIndex = kMapPosMiddle;
+        MapRect = MapPosRects[kMapPosMiddle];
+        q.MapPositionChanged = true;
+    }
+    view.SetSubPanel(JmaListInSubPanel.load() ? spJmaList : spNone);
+    view.SetEEWAttention(Attention(false));
+}
+
+// Every tick: the countdown's sounds, and the end of a held warning when the feed has
+// stopped altogether (otherwise the next frame ends it).
+void TKyoshinLayer::Impl::TickEEWMode()
+{
+    if (!EEWMode)
+        return;
+    try {
+        const TDateTime now = CorrectedNow();
+        if (std::llabs(MilliSecondsBetween(m_lastFrameAt, now)) >= kNoFrameEndMs
+            && m_hold.Expired(now, EEWHoldSettingsFromOptions(Options))) {
+            EndEEWMode();
+            // The layer's fronts and spots are stale: the base map and the home only.
+            DrawBaseToLayer(FBitmap, japanMap ? *japanMap : QImage());
+            if (Options && Options->Location().DrawOnMap())
+                overlay.DrawUserLocation(FBitmap, home.PointXY, Options->Location().MarkerType());
+            if (MapPosIndex == kMapPosMiddle)
+                overlay.MakeFrame(FBitmap);
+            TResponseRec none;
+            UpdateMainForm(none, 0);
+            return;
+        }
+        PlaySounds(m_alerts.Tick(now, EEWAlertSettingsFromOptions(Options)));
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.OnTimer"), ExceptionText(e));
+    }
+}
+
+void TKyoshinLayer::Impl::PlaySounds(const std::vector<TAlertSound> &sounds)
+{
+    for (const TAlertSound sound : sounds)
+        view.PlayAlertSound(sound);
 }
 
 TKyoshinLayer::TKyoshinLayer(IMonitorView &view, std::shared_ptr<TRequestQueue> requestQueue,

@@ -190,6 +190,13 @@ TEST_F(EngineTest, EEWModeFollowsTheFrames)
     ASSERT_TRUE(m_view.eewPanel.has_value());
     EXPECT_EQ(m_view.eewPanel->ReportID, QStringLiteral("A"));
 
+    // The feed's reports end; the warning stays on the screen for AfterEachReport seconds
+    // after the last of them.
+    Push({});
+    Engine().OnTimer();
+    EXPECT_TRUE(EEWMode);
+    EXPECT_EQ(m_view.subPanels.size(), 1u);
+    AdvanceManualClock(Options->EEW().AfterEachReport());
     Push({});
     Engine().OnTimer();
     EXPECT_FALSE(EEWMode);
