@@ -108,6 +108,26 @@ std::vector<TJmaTreeItem> JsonToTreeview(const QString &intensity)
     std::vector<TJmaTreeItem> tree;
     if (intensity.isEmpty())
         return tree;
+    // Numbers that fit nowhere are left out (no code, the no-intensity image), named once.
+    QStringList problems;
+    const auto outOfRange = [&problems](const QJsonValue &item, QStringView key) {
+        problems.append(
+            Text(item, u"Name") + u' ' + key.toString() + QStringLiteral(" is out of range"));
+    };
+    const auto image = [&outOfRange](const QJsonValue &item, QStringView key) {
+        const QString value = Text(item, key);
+        if (ReadFloat(value).State == TNumberRead::OutOfRange) {
+            outOfRange(item, key);
+            return ImageOf(QString());
+        }
+        return ImageOf(value);
+    };
+    const auto code = [&outOfRange](const QJsonValue &item) {
+        const TReadInt read = ReadInteger(Text(item, u"Code"));
+        if (read.State == TNumberRead::OutOfRange)
+            outOfRange(item, u"Code");
+        return read.Value;
+    };
     try {
         const QJsonDocument document = QJsonDocument::fromJson(intensity.toUtf8());
         if (!document.isArray())
@@ -119,18 +139,18 @@ std::vector<TJmaTreeItem> JsonToTreeview(const QString &intensity)
             for (const QJsonValue area : ArrayAt(pref, u"Area")) {
                 if (!JsonPath(area, u"Name"))
                     continue;
-                TJmaTreeItem areaItem{2, Text(area, u"Name"), ImageOf(Text(area, u"MaxInt")),
-                    StrToIntZero(Text(area, u"Code")), {}, {}};
+                TJmaTreeItem areaItem{
+                    2, Text(area, u"Name"), image(area, u"MaxInt"), code(area), {}, {}};
                 for (const QJsonValue city : ArrayAt(area, u"City")) {
                     if (!JsonPath(city, u"Name"))
                         continue;
                     TJmaTreeItem cityItem{
-                        3, Text(city, u"Name"), ImageOf(Text(city, u"MaxInt")), 0, {}, {}};
+                        3, Text(city, u"Name"), image(city, u"MaxInt"), 0, {}, {}};
                     for (const QJsonValue station : ArrayAt(city, u"IntensityStation")) {
                         if (!JsonPath(station, u"Name"))
                             continue;
                         TJmaTreeItem stationItem{
-                            4, Text(station, u"Name"), ImageOf(Text(station, u"Int")), 0, {}, {}};
+                            4, Text(station, u"Name"), image(station, u"Int"), 0, {}, {}};
                         const std::optional<QString> lat = JsonText(station, u"latlon.lat");
                         const std::optional<QString> lon = JsonText(station, u"latlon.lon");
                         if (lat && lon)
@@ -146,6 +166,9 @@ std::vector<TJmaTreeItem> JsonToTreeview(const QString &intensity)
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TJmaDetailsForm.JsonToTreeview"), QString::fromUtf8(e.what()));
     }
+    if (!problems.isEmpty())
+        AddErrorLog(QStringLiteral("TJmaDetailsForm.JsonToTreeview"),
+            QStringLiteral("malformed values: ") + JoinProblems(problems));
     return tree;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,11 +51,33 @@ double DecimalOrZero(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-// Positions written as degrees and minutes run past 180 ("+3729.7" is 37°29.7').
-double CoordinateValue(const QString &piece)
+// Values from outside go into log lines; a long one is cut.
+QString Shown(const QString &value)
 {
-    const double value = DecimalOrZero(piece);
-    return std::fabs(value) > 180.0 ? DegMinToDegrees(piece) : value;
+    constexpr qsizetype kMax = 40;
+    return value.size() > kMax ? value.left(kMax) + QStringLiteral("...") : value;
+}
+
+void Note(QStringList *problems, const QString &key, const QString &value)
+{
+    if (problems)
+        problems->append(key + u' ' + Shown(value) + QStringLiteral(" is out of range"));
+}
+
+// A position piece in degrees; written as degrees and minutes it runs past 180 ("+3729.7" is
+// 37°29.7'). Not a number gives 0; nullopt when it is a number no float holds.
+std::optional<double> CoordinateValue(const QString &piece)
+{
+    const TReadDouble read = ReadDecimal(
+        piece, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    if (read.State == TNumberRead::OutOfRange)
+        return std::nullopt;
+    double value = read.Value;
+    if (std::fabs(value) > 180.0)
+        value = DegMinToDegrees(piece);
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return value;
 }
 
 QByteArray WithoutBom(QByteArray body)
@@ -111,7 +135,7 @@ double DegMinToDegrees(const QString &text)
     return negative ? -value : value;
 }
 
-TCodPoint ParseCod(const QString &cod)
+TCodPoint ParseCod(const QString &cod, QStringList *problems)
 {
     QString text;
     text.reserve(cod.size() + 4);
@@ -126,21 +150,32 @@ TCodPoint ParseCod(const QString &cod)
     TCodPoint point;
     point.Depth = QStringLiteral("-");
     if (pieces.size() > 2) {
-        point.Epicenter.Y = static_cast<float>(CoordinateValue(pieces[1]));
-        point.Epicenter.X = static_cast<float>(CoordinateValue(pieces[2]));
+        const std::optional<double> lat = CoordinateValue(pieces[1]);
+        const std::optional<double> lon = CoordinateValue(pieces[2]);
+        if (lat && lon) {
+            point.Epicenter.Y = static_cast<float>(*lat);
+            point.Epicenter.X = static_cast<float>(*lon);
+        } else {
+            Note(problems, QStringLiteral("cod"), cod);
+        }
     }
     if (pieces.size() > 3) {
-        const qint64 height = StrToInt64Zero(pieces[3]);
-        if (-height <= 0)
+        // Height in metres, negative below sea level; not a number reads as 0.
+        const TReadInt height = ReadInteger(pieces[3]);
+        if (height.State == TNumberRead::OutOfRange) {
+            point.Depth.clear();
+            Note(problems, QStringLiteral("cod height"), pieces[3]);
+        } else if (-static_cast<qint64>(height.Value) <= 0) {
             point.Depth = QStringLiteral("ごく浅い");
-        else
-            point.Depth = QString::number(RoundToInt(static_cast<double>(-height) / 1000.0))
+        } else {
+            point.Depth = QString::number(RoundToInt(-static_cast<double>(height.Value) / 1000.0))
                 + QStringLiteral("km");
+        }
     }
     return point;
 }
 
-std::unique_ptr<TJmaRec> JmaRecFromListEntry(const QJsonObject &entry)
+std::unique_ptr<TJmaRec> JmaRecFromListEntry(const QJsonObject &entry, QStringList *problems)
 {
     auto rec = std::make_unique<TJmaRec>();
     const QJsonValue root(entry);
@@ -153,12 +188,19 @@ std::unique_ptr<TJmaRec> JmaRecFromListEntry(const QJsonObject &entry)
             return 0.0;
         return ISO8601ToJst(*value).value_or(0.0);
     };
+    // An integer field: not one reads as 0, one that no int holds as 0 with a word.
+    const auto integer = [problems](const QString &key, const QString &value) {
+        const TReadInt read = ReadInteger(value);
+        if (read.State == TNumberRead::OutOfRange)
+            Note(problems, key, value);
+        return read.Value;
+    };
     rec->HasDetails = false;
     rec->Json = text(u"json");
     rec->OriginTime = time(u"at");
     rec->ID = text(u"eid");
     rec->IsTraining = text(u"ift").contains(QStringLiteral("_K"), Qt::CaseInsensitive);
-    rec->EpicenterCode = StrToIntZero(text(u"acd"));
+    rec->EpicenterCode = integer(QStringLiteral("acd"), text(u"acd"));
     rec->EpicenterName = text(u"anm");
     if (rec->EpicenterName.isEmpty())
         rec->EpicenterCode = 0;
@@ -167,19 +209,28 @@ std::unique_ptr<TJmaRec> JmaRecFromListEntry(const QJsonObject &entry)
     if (rec->ReportType == rtIntensityOnly) {
         // 震度速報 names no epicentre; the first prefecture with intensities stands in.
         if (const std::optional<QString> code = JsonText(root, u"int[0].code")) {
-            const QString name = PrefectureName(StrToIntZero(*code));
+            const QString name = PrefectureName(integer(QStringLiteral("int[0].code"), *code));
             if (!name.isEmpty())
                 rec->EpicenterName = name;
         }
     }
     rec->ReportTime = time(u"rdt");
     if (const std::optional<QString> cod = JsonText(root, u"cod")) {
-        const TCodPoint point = ParseCod(*cod);
+        const TCodPoint point = ParseCod(*cod, problems);
         rec->Epicenter = point.Epicenter;
         rec->Depth = point.Depth;
     }
-    rec->Magnitude = StrToFloatZero(text(u"mag"));
-    rec->MaxIntesity = text(u"maxi");
+    const QString mag = text(u"mag");
+    const TReadDouble magnitude = ReadFloat(mag);
+    if (magnitude.State == TNumberRead::OutOfRange)
+        Note(problems, QStringLiteral("mag"), mag);
+    rec->Magnitude = static_cast<float>(magnitude.Value);
+    // Shown through the intensity scale, which reads numbers too ("5-" is no number).
+    const QString maxi = text(u"maxi");
+    if (ReadFloat(maxi).State == TNumberRead::OutOfRange)
+        Note(problems, QStringLiteral("maxi"), maxi);
+    else
+        rec->MaxIntesity = maxi;
     return rec;
 }
 
@@ -193,7 +244,7 @@ TDateTime JmaListCutoffFor(int getCount, TDateTime now)
     return std::floor(now) - hours / 24.0;
 }
 
-TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDateTime cutoff,
+TJmaScanResult ScanEqList(const QByteArray &body, const QSet<QString> &seen, TDateTime cutoff,
     const std::atomic<bool> *closing)
 {
     TJmaScanResult result;
@@ -214,25 +265,38 @@ TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDate
         if (AppClosing.load() || (closing && closing->load()))
             break;
         const QJsonValue element = array.at(i);
+        // One unreadable element must not hold back the reports around it, fetch after fetch.
         if (!element.isObject()) {
-            result.Reports.clear();
-            result.NewestJson.clear();
-            result.Error = QStringLiteral("list element %1 is not an object").arg(i);
-            return result;
+            result.Warnings.append(QStringLiteral("element %1 is not an object").arg(i));
+            continue;
         }
         const QJsonObject entry = element.toObject();
         const QString json = JsonText(QJsonValue(entry), u"json").value_or(QString());
-        if (json.isEmpty() || json == lastJson)
+        // The list is newest first: from the first report already taken in, all are.
+        if (json.isEmpty() || seen.contains(json))
             break;
-        std::unique_ptr<TJmaRec> rec = JmaRecFromListEntry(entry);
+        QStringList problems;
+        std::unique_ptr<TJmaRec> rec = JmaRecFromListEntry(entry, &problems);
         if (cutoff > rec->OriginTime)
             break;
+        if (!problems.isEmpty())
+            result.Warnings.append(QStringLiteral("element %1 (%2): ").arg(i).arg(Shown(json))
+                + problems.join(QStringLiteral(", ")));
         if (result.Reports.empty())
             result.NewestJson = json;
         result.Reports.push_back(std::move(rec));
     }
     result.Ok = true;
     return result;
+}
+
+TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDateTime cutoff,
+    const std::atomic<bool> *closing)
+{
+    QSet<QString> seen;
+    if (!lastJson.isEmpty())
+        seen.insert(lastJson);
+    return ScanEqList(body, seen, cutoff, closing);
 }
 
 QString JoinUrl(const QString &base, const QString &name)
@@ -258,7 +322,7 @@ QByteArray JmaHttpGet(const QString &url, const std::atomic<bool> *abort)
     }
 }
 
-TJmaScanResult GetEqList(const QString &baseUrl, const QString &lastJson, TDateTime cutoff,
+TJmaScanResult GetEqList(const QString &baseUrl, const QSet<QString> &seen, TDateTime cutoff,
     const std::atomic<bool> *abort)
 {
     TJmaScanResult result;
@@ -266,9 +330,12 @@ TJmaScanResult GetEqList(const QString &baseUrl, const QString &lastJson, TDateT
         const QByteArray body = JmaHttpGet(JoinUrl(baseUrl, QStringLiteral("list.json")), abort);
         if (body.isEmpty())
             return result;
-        result = ScanEqList(body, lastJson, cutoff, abort);
+        result = ScanEqList(body, seen, cutoff, abort);
         if (!result.Ok)
             AddErrorLog(kGetEqListLocation, result.Error);
+        else if (!result.Warnings.isEmpty())
+            AddErrorLog(kGetEqListLocation,
+                QStringLiteral("malformed list entries: ") + JoinProblems(result.Warnings));
     } catch (const std::exception &e) {
         result = TJmaScanResult{};
         AddErrorLog(kGetEqListLocation, QString::fromUtf8(e.what()));

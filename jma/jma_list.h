@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "common/records.h"
 
@@ -28,13 +30,18 @@ struct TCodPoint {
 };
 // An ISO 6709 point as JMA writes it: "+35.7+140.6-10000/" (height in metres),
 // degrees and minutes "+3729.7+13716.2-16000/" (any value above 180), or no height
-// for teleseisms "-20.7+169.2/". Unreadable parts give 0; no height gives "-".
-TCodPoint ParseCod(const QString &cod);
+// for teleseisms "-20.7+169.2/". Unreadable parts give 0; no height gives "-". A position no
+// float holds leaves the epicentre at (0, 0), a height no int holds leaves the depth empty;
+// either adds a line to `problems`.
+TCodPoint ParseCod(const QString &cod, QStringList *problems = nullptr);
 // "+3540.5" -> 35 + 40.5 / 60; the sign applies to the whole value.
 double DegMinToDegrees(const QString &text);
 
-// A record filled from one list entry (the fields the list knows; details come later).
-std::unique_ptr<TJmaRec> JmaRecFromListEntry(const QJsonObject &entry);
+// A record filled from one list entry (the fields the list knows; details come later). A
+// number that does not fit its field (mag 1e300, an acd beyond int) leaves the field empty
+// and adds a line naming it to `problems`.
+std::unique_ptr<TJmaRec> JmaRecFromListEntry(
+    const QJsonObject &entry, QStringList *problems = nullptr);
 
 // The list cut-off: today's 00:00 minus 3 days ("3日分", choice 0), 7 days (1, the
 // default), 31 days (2); any other choice gives 3 days.
@@ -43,22 +50,28 @@ TDateTime JmaListCutoffFor(int getCount, TDateTime now);
 struct TJmaScanResult {
     bool Ok = false; // false: the fetch failed and nothing may be taken from it
     std::vector<std::unique_ptr<TJmaRec>> Reports; // newest first
-    QString NewestJson; // `json` of the first report, for the next scan's stop mark
+    QString NewestJson; // `json` of the first report
     QString Error;
+    // Elements skipped (not an object) and fields left empty (out of range), one line each.
+    QStringList Warnings;
 };
 
-// Walks a list body from its newest entry and stops at `lastJson` (taken in before), at
-// an entry without `json`, at the first entry older than `cutoff`, or when `closing`
-// (or AppClosing) is set. A body that is not a JSON array, or an element that is not an object,
-// fails the whole scan: its reports are not returned, so the caller's stop mark does not move and
-// the next scan reads them again.
+// Walks a list body from its newest entry and stops at the first report already taken in
+// (its `json` is in `seen`), at an entry without `json`, at the first entry older than
+// `cutoff`, or when `closing` (or AppClosing) is set. Stopping at any report seen before,
+// not just the newest, keeps a withdrawn newest report from bringing the rest in again.
+// An element that is not an object is skipped with a warning and the walk goes on. A body
+// that is not a JSON array fails the scan.
+TJmaScanResult ScanEqList(const QByteArray &body, const QSet<QString> &seen, TDateTime cutoff,
+    const std::atomic<bool> *closing = nullptr);
+// The same with a single stop mark (none when empty).
 TJmaScanResult ScanEqList(const QByteArray &body, const QString &lastJson, TDateTime cutoff,
     const std::atomic<bool> *closing = nullptr);
 
 // Fetches "<base>list.json" and scans it. Runs on a worker thread; a failure is logged
-// as "TJmaEqInfoForm.GetEqList" (an empty answer is no failure, just no result). The
-// request ends early when `abort` is set.
-TJmaScanResult GetEqList(const QString &baseUrl, const QString &lastJson, TDateTime cutoff,
+// as "TJmaEqInfoForm.GetEqList" (an empty answer is no failure, just no result), and so are
+// the scan's warnings, in one line. The request ends early when `abort` is set.
+TJmaScanResult GetEqList(const QString &baseUrl, const QSet<QString> &seen, TDateTime cutoff,
     const std::atomic<bool> *abort = nullptr);
 
 // GETs a URL for the JMA pages: the body of a 200 answer without a UTF-8 byte-order mark,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 
 #include "common/geodesy.h"
@@ -81,16 +82,30 @@ bool TJmaListModel::SetListview(std::unique_ptr<TJmaRec> rec)
     if (!rec)
         return false;
     const TDateTime day = std::floor(rec->OriginTime);
-    if (m_rows.empty() || day != std::floor(FJMADate)) {
-        FJMADate = day;
-        TJmaListRow header;
-        header.IsHeader = true;
-        header.Text = JmaDayHeaderText(day);
-        m_rows.insert(m_rows.begin(), std::move(header));
+    // The header of the report's day, or the place of a new one: before the first header of
+    // an earlier day, or at the end.
+    size_t header = m_rows.size();
+    bool found = false;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].IsHeader)
+            continue;
+        if (m_rows[i].Day <= day) {
+            header = i;
+            found = m_rows[i].Day == day;
+            break;
+        }
     }
-    // Directly under the topmost row, which is the header of the report's day.
-    auto at = m_rows.begin() + 1;
-    at = m_rows.insert(at, TJmaListRow{});
+    if (!found) {
+        TJmaListRow row;
+        row.IsHeader = true;
+        row.Day = day;
+        row.Text = JmaDayHeaderText(day);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(header), std::move(row));
+        if (header == 0)
+            FJMADate = day;
+    }
+    const auto at
+        = m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(header + 1), TJmaListRow{});
     try {
         at->Text = JmaRowText(*rec);
         at->Detail = JmaRowDetail(*rec);

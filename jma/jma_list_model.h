@@ -17,6 +17,7 @@ struct TJmaListRow {
     QString Detail; // empty on headers
     int ImageIndex = -1; // shared intensity image list; -1 on headers
     std::unique_ptr<TJmaRec> Rec; // the row owns its report; null on headers
+    TDateTime Day = 0.0; // headers: the day (00:00) they stand for
 };
 
 // "2024/01/01（月）".
@@ -32,11 +33,15 @@ class TJmaListModel final {
 public:
     const std::vector<TJmaListRow> &Rows() const { return m_rows; }
     qsizetype ReportCount() const;
+    // The newest day with a header.
     TDateTime JMADate() const { return FJMADate; }
 
-    // Puts one report at the top (under a new day header when its day differs from the
-    // last header's). Returns false, logged as "TJmaEqInfoForm.SetListview", when the
-    // row could not be filled; such a row keeps no record.
+    // Puts one report directly under the header of its origin day, so the newest report
+    // taken in is the top one of its day. Each day has one header and days run newest
+    // first: a late report about an earlier day (published after midnight) joins that
+    // day's rows instead of opening a second header for it above the newer day. Returns
+    // false, logged as "TJmaEqInfoForm.SetListview", when the row could not be filled;
+    // such a row keeps no record.
     bool SetListview(std::unique_ptr<TJmaRec> rec);
     // A fetch result (newest first) taken in from the oldest to the newest, so the
     // newest ends at the top. Returns the number of reports taken in.

@@ -67,7 +67,7 @@ bool TJmaListUpdater::UpdateNow()
         return false;
     if (m_fetchThread.joinable())
         m_fetchThread.join(); // the previous fetch has handed over and is leaving
-    m_fetchThread = std::thread(&TJmaListUpdater::RunFetch, this, FLastJson, m_cutoff);
+    m_fetchThread = std::thread(&TJmaListUpdater::RunFetch, this, m_seenJson, m_cutoff);
 
     const TDateTime now = CorrectedNow();
     const bool indicatorNormal = !IndicatorIsNormal || IndicatorIsNormal();
@@ -111,10 +111,9 @@ void TJmaListUpdater::ApplySettings()
 }
 
 // Runs on the fetch thread.
-void TJmaListUpdater::RunFetch(QString lastJson, TDateTime cutoff)
+void TJmaListUpdater::RunFetch(QSet<QString> seen, TDateTime cutoff)
 {
-    TJmaScanResult result
-        = GetEqList(Endpoint(QStringLiteral("JmaQuake")), lastJson, cutoff, &m_stop);
+    TJmaScanResult result = GetEqList(Endpoint(QStringLiteral("JmaQuake")), seen, cutoff, &m_stop);
     bool handed = false;
     if (result.Ok && !result.Reports.empty() && !m_stop.load()) {
         try {
@@ -123,7 +122,7 @@ void TJmaListUpdater::RunFetch(QString lastJson, TDateTime cutoff)
             AddErrorLog(QStringLiteral("TJmaEqInfoForm.GetEqList"), QString::fromUtf8(e.what()));
         }
     }
-    // Without a hand-over the stop mark has not moved: the next scan reads it all again.
+    // Without a hand-over the stop marks have not moved: the next scan reads it all again.
     if (!handed)
         m_busy = false;
 }
@@ -132,8 +131,10 @@ void TJmaListUpdater::RunFetch(QString lastJson, TDateTime cutoff)
 void TJmaListUpdater::TakeIn(TJmaScanResult &result)
 {
     const int count = static_cast<int>(result.Reports.size());
+    // The stop marks move only now that the reports are in the list.
+    for (const auto &rec : result.Reports)
+        m_seenJson.insert(rec->Json);
     m_model.TakeIn(std::move(result.Reports));
-    // The stop mark moves only now that the reports are in the list.
     FLastJson = result.NewestJson;
     if (Options && Options->NonUI().IsDebug())
         AddDebugLog(QStringLiteral("Jma GET count: ") + QString::number(count));

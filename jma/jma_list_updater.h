@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "common/date_time.h"
@@ -50,8 +51,10 @@ public:
 
     bool JmaListBusy() const { return m_busy.load(); }
     TDateTime JmaListCutoff() const { return m_cutoff; }
-    // The `json` of the newest report in the list: where the next scan stops.
+    // The `json` of the newest report taken in by the last fetch that brought any.
     QString LastJson() const { return FLastJson; }
+    // The `json` of every report in the list: the next scan stops at the first of them.
+    const QSet<QString> &SeenJson() const { return m_seenJson; }
     TDateTime NextAccessTime() const { return FNextAcessTime; }
     TDateTime NextCheckTime() const { return FNextCheckTime; }
     QString UpdateHint() const { return m_hint; }
@@ -66,7 +69,7 @@ public:
     std::function<void()> ShowUpdateAvailable;
 
 private:
-    void RunFetch(QString lastJson, TDateTime cutoff);
+    void RunFetch(QSet<QString> seen, TDateTime cutoff);
     void RunCheckVersion();
     void TakeIn(TJmaScanResult &result);
     void SetHint(const QString &hint);
@@ -74,6 +77,7 @@ private:
     TSettingsSource m_settings;
     TJmaListModel m_model;
     QString FLastJson;
+    QSet<QString> m_seenJson; // UI thread; the fetch gets a copy
     TDateTime FNextAcessTime = 0.0;
     TDateTime FNextCheckTime = 0.0;
     TDateTime m_cutoff = 0.0;

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "common/date_time.h"
+#include "common/geodesy.h"
 #include "jma/jma_details.h"
 #include "jma/jma_details_content.h"
 #include "jma/jma_details_loader.h"
@@ -100,6 +101,29 @@ TEST(JmaDetails, TreeLevelsImagesAndTags)
     EXPECT_TRUE(JsonToTreeview(QString()).empty());
     EXPECT_TRUE(JsonToTreeview(QStringLiteral("{\"a\":1}")).empty());
     EXPECT_TRUE(JsonToTreeview(QStringLiteral("[1, \"x\", null]")).empty());
+}
+
+TEST(JmaDetails, TreeNumbersOutOfRangeAreLeftOutAndNamedOnce)
+{
+    const test::TScopedAppFolder folder;
+    const QString intensity = QStringLiteral(R"([{"Name":"熊本県","Area":[
+        {"Name":"熊本県熊本","MaxInt":1e300,"Code":99999999999,"City":[
+          {"Name":"宇城市","MaxInt":"7","IntensityStation":[{"Name":"豊野","Int":"-1e999"}]}]},
+        {"Name":"熊本県阿蘇","MaxInt":"5+","Code":"742"}]}])");
+    const std::vector<TJmaTreeItem> tree = JsonToTreeview(intensity);
+    ASSERT_EQ(tree.size(), 1u);
+    ASSERT_EQ(tree[0].Children.size(), 2u);
+    const TJmaTreeItem &area = tree[0].Children[0];
+    EXPECT_EQ(area.Tag, 0);
+    EXPECT_EQ(area.ImageIndex, ShindoToIndex(ShindoStrToSingle(QString())));
+    EXPECT_EQ(area.Children[0].ImageIndex, 11);
+    EXPECT_EQ(area.Children[0].Children[0].ImageIndex, area.ImageIndex);
+    EXPECT_EQ(tree[0].Children[1].Tag, 742);
+    const QString log = test::ErrorLogText();
+    EXPECT_EQ(log.count(QStringLiteral("TJmaDetailsForm.JsonToTreeview")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("熊本県熊本 MaxInt is out of range")));
+    EXPECT_TRUE(log.contains(QStringLiteral("熊本県熊本 Code is out of range")));
+    EXPECT_TRUE(log.contains(QStringLiteral("豊野 Int is out of range")));
 }
 
 TEST(JmaDetails, GridRows)

@@ -2,6 +2,9 @@
 // rows, and the fetch on a worker against a local server.
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 
 #include "common/date_time.h"
 #include "common/geodesy.h"
+#include "jma/jma_json.h"
 #include "jma/jma_list.h"
 #include "jma/jma_list_model.h"
 #include "jma/jma_list_updater.h"
@@ -180,7 +184,6 @@ TEST(JmaListScan, BadBodiesFailWhole)
         "",
         "{\"json\":\"a\"}",
         "[{\"json\":\"a.json\",\"at\":\"2024-01-05T10:00:00+09:00\"",
-        "[{\"json\":\"b.json\",\"at\":\"2024-01-05T10:00:00+09:00\"}, 17]",
     };
     for (const QByteArray &body : cases) {
         SCOPED_TRACE(body.toStdString());
@@ -190,6 +193,174 @@ TEST(JmaListScan, BadBodiesFailWhole)
         EXPECT_TRUE(result.NewestJson.isEmpty());
         EXPECT_FALSE(result.Error.isEmpty());
     }
+}
+
+// A list body of entries and raw elements (null, numbers) in the given order.
+QByteArray ListWith(const std::vector<std::variant<TListEntry, QJsonValue>> &elements)
+{
+    QJsonArray array;
+    for (const auto &element : elements) {
+        if (const auto *entry = std::get_if<TListEntry>(&element))
+            array.append(QJsonDocument::fromJson(ListJson({*entry})).array().at(0));
+        else
+            array.append(std::get<QJsonValue>(element));
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+TListEntry Entry(const char *json, const char *at)
+{
+    return {QString::fromLatin1(json), QString::fromLatin1(at)};
+}
+
+TEST(JmaListScan, ElementsThatAreNotObjectsAreSkippedAndNamed)
+{
+    const QByteArray body
+        = ListWith({Entry("b.json", "2024-01-05T10:00:00+09:00"), QJsonValue(QJsonValue::Null),
+            QJsonValue(17), Entry("a.json", "2024-01-05T09:00:00+09:00")});
+    const TJmaScanResult result = ScanEqList(body, QString(), 0.0);
+    ASSERT_TRUE(result.Ok);
+    ASSERT_EQ(result.Reports.size(), 2u);
+    EXPECT_EQ(result.Reports[0]->Json, QStringLiteral("b.json"));
+    EXPECT_EQ(result.Reports[1]->Json, QStringLiteral("a.json"));
+    EXPECT_EQ(result.NewestJson, QStringLiteral("b.json"));
+    EXPECT_EQ(result.Warnings,
+        (QStringList{QStringLiteral("element 1 is not an object"),
+            QStringLiteral("element 2 is not an object")}));
+}
+
+TEST(JmaListScan, StopsAtAnyReportSeenBefore)
+{
+    // The newest report of the last fetch (a.json) was withdrawn from the list.
+    const QByteArray body
+        = ListJson({{QStringLiteral("d.json"), QStringLiteral("2024-01-05T10:00:00+09:00")},
+            {QStringLiteral("b.json"), QStringLiteral("2024-01-05T09:00:00+09:00")},
+            {QStringLiteral("c.json"), QStringLiteral("2024-01-05T08:00:00+09:00")}});
+    const QSet<QString> seen{
+        QStringLiteral("a.json"), QStringLiteral("b.json"), QStringLiteral("c.json")};
+    const TJmaScanResult result = ScanEqList(body, seen, 0.0);
+    ASSERT_TRUE(result.Ok);
+    ASSERT_EQ(result.Reports.size(), 1u);
+    EXPECT_EQ(result.Reports[0]->Json, QStringLiteral("d.json"));
+    EXPECT_TRUE(ScanEqList(body, QSet<QString>{QStringLiteral("d.json")}, 0.0).Reports.empty());
+}
+
+TEST(JmaNumbers, ReadersCheckTheRangeBeforeConverting)
+{
+    struct TCase {
+        const char *Text;
+        TNumberRead Float;
+        double FloatValue;
+        TNumberRead Int;
+        int IntValue;
+    };
+    using R = TNumberRead;
+    const TCase cases[] = {
+        {"4.5", R::Ok, 4.5, R::NotANumber, 0},
+        {" -10000 ", R::Ok, -10000.0, R::Ok, -10000},
+        {"+13", R::Ok, 13.0, R::Ok, 13},
+        {"", R::Missing, 0.0, R::Missing, 0},
+        {"Ｍ不明", R::NotANumber, 0.0, R::NotANumber, 0},
+        {"5-", R::NotANumber, 0.0, R::NotANumber, 0},
+        {"1e+300", R::OutOfRange, 0.0, R::OutOfRange, 0},
+        {"-1e39", R::OutOfRange, 0.0, R::OutOfRange, 0},
+        {"1e38", R::Ok, 1e38, R::OutOfRange, 0},
+        {"1e-400", R::Ok, 0.0, R::NotANumber, 0},
+        {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000001",
+            R::Ok, 0.0, R::NotANumber, 0},
+        {"nan", R::OutOfRange, 0.0, R::OutOfRange, 0},
+        {"inf", R::OutOfRange, 0.0, R::OutOfRange, 0},
+        {"2147483647", R::Ok, 2147483647.0, R::Ok, 2147483647},
+        {"-2147483648", R::Ok, -2147483648.0, R::Ok, -2147483647 - 1},
+        {"2147483648", R::Ok, 2147483648.0, R::OutOfRange, 0},
+        {"-9223372036854775808", R::Ok, -9223372036854775808.0, R::OutOfRange, 0},
+        {"99999999999999999999999", R::Ok, 1e23, R::OutOfRange, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString text = QString::fromUtf8(c.Text);
+        const TReadDouble f = ReadFloat(text);
+        EXPECT_EQ(f.State, c.Float);
+        EXPECT_DOUBLE_EQ(f.Value, c.FloatValue);
+        const TReadInt i = ReadInteger(text);
+        EXPECT_EQ(i.State, c.Int);
+        EXPECT_EQ(i.Value, c.IntValue);
+    }
+    // A JSON number too large for any integer is given as text, not cast.
+    const QJsonObject big{{QStringLiteral("mag"), 1e300}, {QStringLiteral("n"), 42.0}};
+    EXPECT_EQ(
+        ReadFloat(JsonText(QJsonValue(big), u"mag").value_or(QString())).State, R::OutOfRange);
+    EXPECT_EQ(JsonText(QJsonValue(big), u"n"), QStringLiteral("42"));
+}
+
+TEST(JmaListEntry, NumbersOutOfRangeLeaveTheirFieldEmptyAndAreNamed)
+{
+    struct TCase {
+        const char *Key;
+        QJsonValue Value;
+        const char *Problem; // the start of the one problem line
+    };
+    const TCase cases[] = {
+        {"mag", QJsonValue(1e300), "mag 1E300"},
+        {"mag", QJsonValue(QStringLiteral("-1e999")), "mag -1e999"},
+        {"acd", QJsonValue(QStringLiteral("99999999999")), "acd 99999999999"},
+        {"maxi", QJsonValue(QStringLiteral("1e300")), "maxi 1e300"},
+        {"cod", QJsonValue(QStringLiteral("+1e999+140.6-10000/")), "cod +1e999+140.6-10000/"},
+        // Read as degrees and minutes (above 180), still more than a float holds.
+        {"cod",
+            QJsonValue(QStringLiteral("+35.7+") + QString(45, u'9') + QStringLiteral("-10000/")),
+            "cod +35.7+9999999999999999999999999999999999..."},
+        {"cod", QJsonValue(QStringLiteral("+35.7+140.6-9223372036854775808/")),
+            "cod height -9223372036854775808"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(
+            std::string(c.Key) + " " + QJsonDocument(QJsonArray{c.Value}).toJson().toStdString());
+        QJsonObject entry = QJsonDocument::fromJson(
+            ListJson({{QStringLiteral("a.json"), QStringLiteral("2024-01-05T10:00:00+09:00")}}))
+                                .array()
+                                .at(0)
+                                .toObject();
+        entry.insert(QString::fromLatin1(c.Key), c.Value);
+        QStringList problems;
+        const auto rec = JmaRecFromListEntry(entry, &problems);
+        ASSERT_EQ(problems.size(), 1) << problems.join(u'|').toStdString();
+        EXPECT_TRUE(problems[0].startsWith(QString::fromLatin1(c.Problem)))
+            << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].endsWith(QStringLiteral("is out of range")));
+        EXPECT_LE(problems[0].size(), 80) << "a long value is cut";
+        // The rest of the report is read as usual.
+        EXPECT_EQ(rec->Json, QStringLiteral("a.json"));
+        EXPECT_EQ(rec->EpicenterName, QStringLiteral("茨城県南部"));
+        const QString key = QString::fromLatin1(c.Key);
+        if (key == u"mag") {
+            EXPECT_EQ(rec->Magnitude, 0.0f);
+        } else if (key == u"acd") {
+            EXPECT_EQ(rec->EpicenterCode, 0);
+        } else if (key == u"maxi") {
+            EXPECT_TRUE(rec->MaxIntesity.isEmpty());
+        } else if (key == u"cod" && problems[0].startsWith(u"cod height")) {
+            EXPECT_TRUE(rec->Depth.isEmpty());
+            EXPECT_FLOAT_EQ(rec->Epicenter.Y, 35.7f);
+        } else if (key == u"cod") {
+            EXPECT_EQ(rec->Epicenter, TPointF{});
+            EXPECT_EQ(rec->Depth, QStringLiteral("10km"));
+        }
+    }
+    QStringList none;
+    const auto plain = JmaRecFromListEntry(
+        QJsonDocument::fromJson(
+            ListJson({{QStringLiteral("a.json"), QStringLiteral("2024-01-05T10:00:00+09:00")}}))
+            .array()
+            .at(0)
+            .toObject(),
+        &none);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FLOAT_EQ(plain->Magnitude, 4.5f);
+    EXPECT_EQ(plain->EpicenterCode, 301);
 }
 
 TEST(JmaListRows, TextsDetailsAndImages)
@@ -261,6 +432,43 @@ TEST(JmaListRows, NewestOnTopUnderItsDayHeader)
     EXPECT_EQ(model.RecordAt(0), nullptr);
     EXPECT_EQ(model.RecordAt(1)->Json, QStringLiteral("d"));
     EXPECT_EQ(model.RecordAt(99), nullptr);
+}
+
+QStringList ShownRows(const TJmaListModel &model)
+{
+    QStringList shown;
+    for (const TJmaListRow &row : model.Rows())
+        shown << (row.IsHeader ? row.Text : row.Rec->Json);
+    return shown;
+}
+
+TEST(JmaListRows, ALateReportAboutAnEarlierNightJoinsItsDay)
+{
+    // Published after midnight: 0:30 on the 2nd, then an update about 23:50 on the 1st.
+    TJmaListModel model;
+    std::vector<std::unique_ptr<TJmaRec>> first;
+    first.push_back(Report(QStringLiteral("y"), EncodeDateTime(2024, 1, 2, 0, 30)));
+    first.push_back(Report(QStringLiteral("z"), EncodeDateTime(2024, 1, 1, 22)));
+    model.TakeIn(std::move(first));
+    std::vector<std::unique_ptr<TJmaRec>> second;
+    second.push_back(Report(QStringLiteral("w"), EncodeDateTime(2024, 1, 2, 1)));
+    second.push_back(Report(QStringLiteral("x"), EncodeDateTime(2024, 1, 1, 23, 50)));
+    model.TakeIn(std::move(second));
+    // And one about a day that has no header yet, between two that have.
+    std::vector<std::unique_ptr<TJmaRec>> third;
+    third.push_back(Report(QStringLiteral("v"), EncodeDateTime(2023, 12, 30, 12)));
+    model.TakeIn(std::move(third));
+    std::vector<std::unique_ptr<TJmaRec>> fourth;
+    fourth.push_back(Report(QStringLiteral("u"), EncodeDateTime(2023, 12, 31, 12)));
+    model.TakeIn(std::move(fourth));
+
+    EXPECT_EQ(ShownRows(model),
+        (QStringList{QStringLiteral("2024/01/02（火）"), QStringLiteral("w"), QStringLiteral("y"),
+            QStringLiteral("2024/01/01（月）"), QStringLiteral("x"), QStringLiteral("z"),
+            QStringLiteral("2023/12/31（日）"), QStringLiteral("u"),
+            QStringLiteral("2023/12/30（土）"), QStringLiteral("v")}));
+    EXPECT_EQ(model.JMADate(), EncodeDateTime(2024, 1, 2));
+    EXPECT_EQ(model.RecordAt(1)->Json, QStringLiteral("w"));
 }
 
 // ---- the fetch on its worker, against a local server -------------------------------
@@ -370,23 +578,11 @@ TEST_F(JmaListFetch, FailedScanLosesNothing)
     Serve(ListJson({{QStringLiteral("1.json"), QStringLiteral("2024-01-04T10:00:00+09:00")}}));
     Fetch(updater);
 
-    // Two new reports, then an element that cannot be read: nothing is taken in and the
-    // stop mark stays where it was.
-    QJsonArray broken = QJsonDocument::fromJson(
-        ListJson({{QStringLiteral("3.json"), QStringLiteral("2024-01-05T10:00:00+09:00")},
-            {QStringLiteral("2.json"), QStringLiteral("2024-01-05T09:00:00+09:00")}}))
-                            .array();
-    broken.append(42);
-    Serve(QJsonDocument(broken).toJson());
-    Fetch(updater);
-    EXPECT_EQ(updater.Model().ReportCount(), 1);
-    EXPECT_EQ(updater.LastJson(), QStringLiteral("1.json"));
-    EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("TJmaEqInfoForm.GetEqList")));
-
-    // A server failure changes nothing either.
+    // A body that cannot be read: nothing is taken in and the stop marks stay.
     Serve("{not json");
     Fetch(updater);
     EXPECT_EQ(updater.LastJson(), QStringLiteral("1.json"));
+    EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("TJmaEqInfoForm.GetEqList")));
 
     Serve(ListJson({{QStringLiteral("3.json"), QStringLiteral("2024-01-05T10:00:00+09:00")},
         {QStringLiteral("2.json"), QStringLiteral("2024-01-05T09:00:00+09:00")},
@@ -396,6 +592,78 @@ TEST_F(JmaListFetch, FailedScanLosesNothing)
         (QStringList{QStringLiteral("2024/01/05（金）"), QStringLiteral("3.json"),
             QStringLiteral("2.json"), QStringLiteral("2024/01/04（木）"),
             QStringLiteral("1.json")}));
+}
+
+int ErrorLines()
+{
+    return static_cast<int>(test::ErrorLogText().count(QStringLiteral("TJmaEqInfoForm.GetEqList")));
+}
+
+TEST_F(JmaListFetch, AnElementThatIsNotAnObjectHoldsNothingBack)
+{
+    // [A, null, B], then [C, A, null, B].
+    TJmaListUpdater updater([] { return Manual(); });
+    Serve(ListWith({Entry("A.json", "2024-01-05T09:00:00+09:00"), QJsonValue(QJsonValue::Null),
+        Entry("B.json", "2024-01-05T08:00:00+09:00")}));
+    Fetch(updater);
+    EXPECT_EQ(Shown(updater),
+        (QStringList{QStringLiteral("2024/01/05（金）"), QStringLiteral("A.json"),
+            QStringLiteral("B.json")}));
+    EXPECT_EQ(ErrorLines(), 1);
+    EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("element 1 is not an object")));
+
+    Serve(ListWith(
+        {Entry("C.json", "2024-01-05T10:00:00+09:00"), Entry("A.json", "2024-01-05T09:00:00+09:00"),
+            QJsonValue(QJsonValue::Null), Entry("B.json", "2024-01-05T08:00:00+09:00")}));
+    Fetch(updater);
+    EXPECT_EQ(Shown(updater),
+        (QStringList{QStringLiteral("2024/01/05（金）"), QStringLiteral("C.json"),
+            QStringLiteral("A.json"), QStringLiteral("B.json")}));
+    EXPECT_EQ(ErrorLines(), 1) << "the second scan stops at A before the null";
+}
+
+TEST_F(JmaListFetch, AWithdrawnNewestReportBringsNothingBackAgain)
+{
+    // [A, B, C], then A is withdrawn and D published: [D, B, C].
+    TJmaListUpdater updater([] { return Manual(); });
+    Serve(ListWith(
+        {Entry("A.json", "2024-01-05T10:00:00+09:00"), Entry("B.json", "2024-01-05T09:00:00+09:00"),
+            Entry("C.json", "2024-01-05T08:00:00+09:00")}));
+    Fetch(updater);
+    Serve(ListWith(
+        {Entry("D.json", "2024-01-05T11:00:00+09:00"), Entry("B.json", "2024-01-05T09:00:00+09:00"),
+            Entry("C.json", "2024-01-05T08:00:00+09:00")}));
+    Fetch(updater);
+    EXPECT_EQ(updater.Model().ReportCount(), 4);
+    EXPECT_EQ(Shown(updater),
+        (QStringList{QStringLiteral("2024/01/05（金）"), QStringLiteral("D.json"),
+            QStringLiteral("A.json"), QStringLiteral("B.json"), QStringLiteral("C.json")}));
+    Fetch(updater);
+    EXPECT_EQ(updater.Model().ReportCount(), 4);
+    EXPECT_EQ(updater.SeenJson().size(), 4);
+}
+
+TEST_F(JmaListFetch, AMagnitudeNoFloatHoldsIsLeftEmptyWithOneLine)
+{
+    TJmaListUpdater updater([] { return Manual(); });
+    QJsonArray list = QJsonDocument::fromJson(
+        ListJson({{QStringLiteral("big.json"), QStringLiteral("2024-01-05T10:00:00+09:00")},
+            {QStringLiteral("ok.json"), QStringLiteral("2024-01-05T09:00:00+09:00")}}))
+                          .array();
+    QJsonObject big = list.at(0).toObject();
+    big.insert(QStringLiteral("mag"), 1e300);
+    list.replace(0, big);
+    Serve(QJsonDocument(list).toJson());
+    Fetch(updater);
+    ASSERT_EQ(updater.Model().ReportCount(), 2);
+    const TJmaListRow &row = updater.Model().Rows()[1];
+    EXPECT_EQ(row.Rec->Json, QStringLiteral("big.json"));
+    EXPECT_EQ(row.Rec->Magnitude, 0.0f);
+    EXPECT_EQ(row.Detail, QStringLiteral("M0.0 36.1N 139.9E  50km"));
+    EXPECT_EQ(updater.Model().Rows()[2].Rec->Magnitude, 4.5f);
+    EXPECT_EQ(ErrorLines(), 1);
+    EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("element 0 (big.json): mag")))
+        << test::ErrorLogText().toStdString();
 }
 
 TEST_F(JmaListFetch, AnswerThatIsNotFoundGivesNoResultAndNoError)
@@ -466,24 +734,19 @@ TEST_F(JmaListFetch, RealListsAreTakenInWhole)
                 EXPECT_FALSE(row.Rec->EpicenterName.isEmpty()) << row.Rec->Json.toStdString();
             }
         }
-        // The list's own order (JMA sorts by publication, so a late update about an
-        // earlier earthquake sits above newer earthquakes), each report under the header
-        // of its own origin day.
+        // One header per day, days newest first; under each, its reports in the list's own
+        // order (JMA sorts by publication, so a late update about an earlier earthquake sits
+        // above newer earthquakes of its day, and one about the night before joins that day).
         const QJsonArray array = QJsonDocument::fromJson(body).array();
-        const auto &rows = updater.Model().Rows();
-        ASSERT_TRUE(rows.front().IsHeader);
-        qsizetype next = 0;
-        QString header;
-        for (const TJmaListRow &row : rows) {
-            if (row.IsHeader) {
-                header = row.Text;
-                continue;
-            }
-            ASSERT_LT(next, array.size());
-            EXPECT_EQ(row.Rec->Json,
-                array.at(next++).toObject().value(QStringLiteral("json")).toString());
-            EXPECT_EQ(JmaDayHeaderText(std::floor(row.Rec->OriginTime)), header);
+        std::map<TDateTime, QStringList, std::greater<>> byDay;
+        for (const QJsonValue element : array) {
+            const auto rec = JmaRecFromListEntry(element.toObject());
+            byDay[std::floor(rec->OriginTime)].append(rec->Json);
         }
+        QStringList want;
+        for (const auto &[day, names] : byDay)
+            want << JmaDayHeaderText(day) << names;
+        EXPECT_EQ(Shown(updater), want);
     }
     EXPECT_TRUE(test::ErrorLogText().isEmpty()) << test::ErrorLogText().toStdString();
 }
