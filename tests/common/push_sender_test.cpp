@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "common/globals.h"
+#include "common/http_client.h"
 #include "common/push_sender.h"
 #include "common/ui_thread.h"
 #include "local_servers.h"
@@ -83,6 +85,12 @@ const DocumentCase kDocuments[] = {
         R"({"condition":"'TavrioEEW' in topics","priority":"high","restricted_package_name":"jp.example.tavrio","time_to_live":0,"notification":{"sound":"default","badge":"0","title":"T","body":"M7.4 石川県能登地方 10km"},"Data":"plain"})"},
     {"quote_and_backslash_escaped", "", 1, R"(Say "hi" \o/)", "",
         R"({"condition":"'TavrioEEW' in topics","priority":"high","restricted_package_name":"jp.example.tavrio","time_to_live":0,"notification":{"sound":"default","badge":"0","title":"Say \"hi\" \\o/","body":"M7.4 石川県能登地方 10km"}})"},
+    // A title that looks like an object stays text: it cannot add members.
+    {"title_starting_with_a_brace", "", 1, R"({"x":1},"to":"y")", "",
+        R"({"condition":"'TavrioEEW' in topics","priority":"high","restricted_package_name":"jp.example.tavrio","time_to_live":0,"notification":{"sound":"default","badge":"0","title":"{\"x\":1},\"to\":\"y\"","body":"M7.4 石川県能登地方 10km"}})"},
+    // Data is parsed, not pasted: what is not one object is text.
+    {"data_brace_but_not_an_object", "", 1, "T", R"({"id":1},"to":"y")",
+        R"({"condition":"'TavrioEEW' in topics","priority":"high","restricted_package_name":"jp.example.tavrio","time_to_live":0,"notification":{"sound":"default","badge":"0","title":"T","body":"M7.4 石川県能登地方 10km"},"Data":"{\"id\":1},\"to\":\"y\""})"},
 };
 
 TEST_F(PushSenderTest, TheServiceReceivesTheExactDocument)
@@ -109,8 +117,11 @@ TEST_F(PushSenderTest, TheServiceReceivesTheExactDocument)
             doc.object().value(QStringLiteral("notification"))[QStringLiteral("title")].toString(),
             QString::fromUtf8(c.title));
     }
-    // Rejections are silent: nothing logged anywhere.
-    EXPECT_TRUE(LogText("TavrioError.log").isEmpty());
+    // Each rejection is one error line with the status and the service's text.
+    const QString log = LogText("TavrioError.log");
+    EXPECT_EQ(log.count(QStringLiteral("CommonUnit.SendFcmMessage.Post:FCM: HTTP 401")),
+        static_cast<qsizetype>(std::size(kDocuments)));
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET-KEY-123")));
 }
 
 TEST_F(PushSenderTest, AnAcceptedMessageReachesTheCallbackOnTheUIThread)
@@ -133,15 +144,22 @@ TEST_F(PushSenderTest, AnAcceptedMessageReachesTheCallbackOnTheUIThread)
     EXPECT_TRUE(onUiThread);
 }
 
-TEST_F(PushSenderTest, ARejectedMessageIsSilent)
+TEST_F(PushSenderTest, ARejectedMessageIsLoggedAndSkipsTheCallback)
 {
-    test::TPushServer server(401, "Unauthorized");
+    test::TPushServer server(
+        401, "<HTML>\n<TITLE>Unauthorized SECRET-KEY-123</TITLE>\n</HTML>\n", false, "text/html");
     std::atomic<int> calls{0};
     SendAndWait(Settings(server.Url()), QString(), QStringLiteral("T"), QStringLiteral("B"),
         QString(), [&](const QString &, int) { ++calls; });
     EXPECT_EQ(server.RequestCount(), 1);
     EXPECT_EQ(calls.load(), 0);
-    EXPECT_TRUE(LogText("TavrioError.log").isEmpty());
+    // The status and the service's text on one line; a key the service echoes is masked.
+    const QString log = LogText("TavrioError.log");
+    EXPECT_TRUE(log.contains(QStringLiteral("CommonUnit.SendFcmMessage.Post:FCM: HTTP 401: "
+                                            "<HTML> <TITLE>Unauthorized ***</TITLE> </HTML>\r\n")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET-KEY-123")));
+    EXPECT_TRUE(LogText("TavrioInfo.log").isEmpty());
 }
 
 TEST_F(PushSenderTest, AFailedPostIsLoggedWithoutTheKey)
@@ -197,7 +215,11 @@ TEST(PushSenderShutdown, AServerThatNeverAnswersDoesNotHoldUpClosing)
             AppClosing = true;
             AbortFcmPosts();
             const bool ended = PendingFcmPosts() == 0 && calls.load() == 0;
-            std::_Exit(ended ? 0 : 1);
+            // Closed for good: a later message starts no thread.
+            const bool refused
+                = !StartPushPost([](THttpClient &) { return TPushOutcome{}; }, TPushLogging{}, {})
+                && PendingPushPosts() == 0;
+            std::_Exit(ended && refused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
