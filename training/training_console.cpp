@@ -348,7 +348,10 @@ void TTrainingConsole::Button1Click(bool shift)
         if (EEWMode)
             return;
         if (FMainRec) {
-            if (!shift)
+            // Shift appends to a run in progress. A run that has ended leaves its final
+            // entry behind, long past its time: kept, it would end the new run on its first
+            // tick, so a start after the end is a new run with or without Shift.
+            if (!shift || !FProcessing)
                 FTimeTableList.clear();
             const TDateTime start = CorrectedNow();
             const QString id = FormatDateTime(u"yyyymmddhhnnss", FMainRec->OriginTime);
@@ -393,19 +396,19 @@ void TTrainingConsole::Timer1Timer()
     bool ended = false;
     try {
         const TDateTime now = CorrectedNow();
-        // Advancing: the head of the table is the current report.
+        // Advancing: the head of the table is the current report. A final report stays
+        // current until the run ends, unless another event was appended behind it (Shift):
+        // then it gives way when that event's first report is due.
         if (Reached(now, FNextReportTime) && !FTimeTableList.empty()) {
             auto nextTime = [&] {
-                const TTimeTableRec &head = FTimeTableList.front();
-                return head.ReportRec->IsFinal() || FTimeTableList.size() == 1
-                    ? IncSecond(now, kLastReportHold)
-                    : FTimeTableList[1].ReportTime;
+                return FTimeTableList.size() == 1 ? IncSecond(now, kLastReportHold)
+                                                  : FTimeTableList[1].ReportTime;
             };
             if (FCurrentReportNo == 0) {
                 FCurrentReportNo = FTimeTableList.front().ReportNo;
                 FNextPostTime = now;
                 FNextReportTime = nextTime();
-            } else if (!FTimeTableList.front().ReportRec->IsFinal()) {
+            } else if (!FTimeTableList.front().ReportRec->IsFinal() || FollowedByAnotherEvent()) {
                 FTimeTableList.pop_front();
                 if (!FTimeTableList.empty()) {
                     FCurrentReportNo = FTimeTableList.front().ReportNo;
@@ -415,15 +418,16 @@ void TTrainingConsole::Timer1Timer()
             }
         }
         // Posting: the current report goes out on every tick until a minute after its time.
+        // Then the run ends, or, with an appended event still to come, waits for it quietly.
         if (FNextPostTime > 0.0 && Reached(now, FNextPostTime) && !FTimeTableList.empty()) {
             const TTimeTableRec &head = FTimeTableList.front();
-            if (SecondsBetween(head.ReportTime, now) >= kRunEndSeconds) {
-                StopRun();
-                ended = true;
-            } else {
+            if (SecondsBetween(head.ReportTime, now) < kRunEndSeconds) {
                 PostReport(head);
                 if (FDetailsExpanded)
                     ShowReportText(head);
+            } else if (!FollowedByAnotherEvent()) {
+                StopRun();
+                ended = true;
             }
         }
         // A recorded event whose count promised more reports than it has leaves an
@@ -437,6 +441,16 @@ void TTrainingConsole::Timer1Timer()
     }
     if (!ended && !AppClosing.load())
         FTimer1.start();
+}
+
+bool TTrainingConsole::FollowedByAnotherEvent() const
+{
+    // Behind a final report only an appended event can follow (the same one, appended
+    // again, has the same id).
+    if (FTimeTableList.size() < 2)
+        return false;
+    const TTimeTableRec &head = FTimeTableList.front();
+    return head.ReportRec->IsFinal() || FTimeTableList[1].ReportID != head.ReportID;
 }
 
 void TTrainingConsole::StopRun()

@@ -115,7 +115,8 @@ public:
     // ---- details and the run
     void PrepareDetails(TMainListRec *event);
     // The start button. Refused while an early warning is on display, and while a run
-    // is in progress unless Shift was held (then the event is appended).
+    // is in progress unless Shift was held (then the event is appended and plays after the
+    // events before it). A start after a run has ended is always a new run.
     void Button1Click(bool shift);
     void SetDetailsExpanded(bool expanded);
     bool DetailsExpanded() const { return FDetailsExpanded; }
@@ -161,6 +162,8 @@ private:
     void PostReport(const TTimeTableRec &entry);
     void ShowReportText(const TTimeTableRec &entry);
     void StopRun();
+    // The entry after the head belongs to an event appended with Shift.
+    bool FollowedByAnotherEvent() const;
     void LoadEpicenterList();
     void Notify(int what) { Q_EMIT changed(what); }
 

@@ -458,6 +458,98 @@ TEST_F(ConsoleTest, StartIsRefusedDuringAWarningAndWhileRunningWithoutShift)
     EXPECT_EQ(MilliSecondsBetween(kStart, C().TimeTable()[4].ReportTime), 20000);
 }
 
+// What was posted on each tick of a stretch of the run: "<event id>/<report number>" by
+// time in ms after the start, and when the run ended (-1: still going).
+struct TPostings {
+    std::map<qint64, QString> At;
+    qint64 EndedAt = -1;
+    QString Of(qint64 ms) const
+    {
+        const auto it = At.find(ms);
+        return it == At.end() ? QString() : it->second;
+    }
+};
+
+TEST_F(ConsoleTest, ShiftAppendedEventPlaysAfterTheFirst)
+{
+    // The 52/72/92/97 s event, then at 100 s (its final report current) the single-report
+    // event (20 s after its origin) appended with Shift.
+    auto run = [&](qint64 appendAt, qint64 until) {
+        TPostings p;
+        StartEvent("20170101060000");
+        for (qint64 ms = 0; ms <= until && p.EndedAt < 0; ms += 100) {
+            if (ms == appendAt) {
+                SetManualClock(IncMilliSecond(kStart, ms));
+                StartEvent("20170201120000", true);
+                EXPECT_EQ(C().TimeTable().size(), 2u) << "the first event's final report stays";
+            }
+            TickAt(ms);
+            auto recs = Posted();
+            EXPECT_LE(recs.size(), 1u) << ms;
+            if (!recs.empty())
+                p.At[ms] = recs[0]->ReportID + u'/' + QString::number(recs[0]->ReportNo);
+            if (!C().Timer1Active())
+                p.EndedAt = ms;
+        }
+        return p;
+    };
+    const QString a4 = QStringLiteral("20170101060000/4");
+    const QString b1 = QStringLiteral("20170201120000/1");
+
+    // Appended while the first event still runs: its final report gives way at 120 s.
+    TPostings p = run(100000, 300000);
+    EXPECT_EQ(p.Of(52000), QStringLiteral("20170101060000/1"));
+    EXPECT_EQ(p.Of(97000), a4);
+    EXPECT_EQ(p.Of(119900), a4);
+    EXPECT_EQ(p.Of(120000), b1);
+    EXPECT_EQ(p.Of(179900), b1);
+    EXPECT_EQ(p.EndedAt, 180000);
+    EXPECT_FALSE(C().Processing());
+    EXPECT_EQ(C().TimeTable().size(), 1u);
+    EXPECT_EQ(C().TimeTable()[0].ReportID, QStringLiteral("20170201120000"));
+
+    // Appended at 150 s, due at 170 s: the first event's final report is done at 157 s,
+    // nothing goes out until the appended event is due, and the run does not end between.
+    SetManualClock(kStart);
+    p = run(150000, 300000);
+    EXPECT_EQ(p.Of(156900), a4);
+    EXPECT_EQ(p.Of(157000), QString());
+    EXPECT_EQ(p.Of(169900), QString());
+    EXPECT_EQ(p.Of(170000), b1);
+    EXPECT_EQ(p.Of(229900), b1);
+    EXPECT_EQ(p.EndedAt, 230000);
+}
+
+TEST_F(ConsoleTest, ShiftStartAfterARunEndedByItselfIsANewRun)
+{
+    StartEvent("20170101060000");
+    qint64 ms = 0;
+    for (; ms <= 170000 && C().Timer1Active(); ms += 100)
+        TickAt(ms);
+    ASSERT_FALSE(C().Processing());
+    ASSERT_EQ(C().TimeTable().size(), 1u); // the final entry stays behind
+    Posted();
+
+    SetManualClock(IncSecond(kStart, 200));
+    StartEvent("20170201120000", true);
+    ASSERT_TRUE(C().Processing());
+    ASSERT_EQ(C().TimeTable().size(), 1u);
+    EXPECT_EQ(C().TimeTable()[0].ReportID, QStringLiteral("20170201120000"));
+    std::map<qint64, int> posted;
+    qint64 endedAt = -1;
+    for (ms = 200000; ms <= 300000 && endedAt < 0; ms += 100) {
+        TickAt(ms);
+        if (!Posted().empty())
+            posted[ms] = 1;
+        if (!C().Timer1Active())
+            endedAt = ms;
+    }
+    EXPECT_EQ(posted.count(219900), 0u);
+    EXPECT_EQ(posted.count(220000), 1u);
+    EXPECT_EQ(posted.count(279900), 1u);
+    EXPECT_EQ(endedAt, 280000);
+}
+
 TEST_F(ConsoleTest, ClicksAreIgnoredDuringARunUnlessShiftIsHeld)
 {
     C().Search();
