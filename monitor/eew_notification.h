@@ -7,9 +7,10 @@
 namespace tavrio {
 
 struct TEEWNotification {
-    QString Token; // empty: the program's topic
+    QString Token; // empty: the topic
     QString Title;
     QString Body;
+    bool Training = false;
 };
 
 // The push texts for the top report of a new episode from the Notification templates:
@@ -19,8 +20,10 @@ struct TEEWNotification {
 TEEWNotification BuildEEWNotification(const QString &titleTemplate, const QString &bodyTemplate,
     bool toTopic, const QString &toDeviceToken, const TEEWRec &report, TDateTime now);
 
-// Sends the push for the top report when sending is on and a server key is set; the
-// answer of a successful post is logged.
+// Sends the push for the top report through the chosen service (Notification
+// PushService) when sending is on and the service's setting is there: the server key,
+// the ntfy topic URL, the webhook URL or the FCM v1 key file. The sender logs every
+// outcome; the answer of a successful post is kept in the message log.
 void SendEEWNotification(const TEEWRec &report);
 
 } // namespace tavrio
