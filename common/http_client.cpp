@@ -29,6 +29,7 @@ constexpr long kMaxRedirects = 10;
 // A transfer may run this much longer than the no-progress time-out, so that a time-out
 // reports as such and a slow but steady answer near it is not cut.
 constexpr int kDeadlineSlackMs = 2000;
+constexpr auto kTimerTolerance = std::chrono::milliseconds(100);
 
 // The realtime feed's documents are a few kB. Its deadline is only the slack over its
 // own time-out: a second that late is of no use to the monitor any more.
@@ -305,9 +306,10 @@ void THttpClient::Perform(const char *method, const QString &url, THttpResponse 
     response.Body.clear();
     response.Body.squeeze();
     // libcurl's overall limit and its connect limit end alike; only the deadline is
-    // reached this late.
+    // reached this late (the connect limit is the time-out, at least 2 s less). libcurl's
+    // timer may fire a few milliseconds before ours says the deadline is there.
     const bool late = rc == CURLE_OPERATION_TIMEDOUT && m_handle->deadlineMs > 0
-        && elapsed >= std::chrono::milliseconds(m_handle->deadlineMs);
+        && elapsed + kTimerTolerance >= std::chrono::milliseconds(m_handle->deadlineMs);
     const bool cut = m_handle->tooLarge || rc == CURLE_FILESIZE_EXCEEDED || late;
     if (m_handle->tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         response.Error = QStringLiteral("body larger than %1 bytes").arg(m_handle->maxBody);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include "common/http_client.h"
@@ -17,6 +20,8 @@ namespace tavrio {
 namespace {
 
 using test::TLocalHttpServer;
+
+constexpr size_t kHugeBody = 100u * 1000 * 1000;
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -90,6 +95,46 @@ protected:
                     return sink.write(block.data(), block.size());
                 });
         });
+        // 100 MB streamed 64 KiB at a time, with or without announcing the length, made
+        // as it goes so the test's memory stays small; m_streamed counts what the server
+        // managed to hand over.
+        const auto write = [this](size_t offset, httplib::DataSink &sink) {
+            static const std::string block(64 * 1024, 'x');
+            const size_t n = std::min(block.size(), kHugeBody - offset);
+            if (!sink.write(block.data(), n))
+                return false;
+            m_streamed += n;
+            return true;
+        };
+        s.Get("/stream-100mb", [write](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [write](size_t offset, httplib::DataSink &sink) {
+                    if (offset < kHugeBody)
+                        return write(offset, sink);
+                    sink.done();
+                    return true;
+                });
+        });
+        s.Get("/announced-100mb", [write](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(kHugeBody, "application/octet-stream",
+                [write](size_t offset, size_t, httplib::DataSink &sink) {
+                    return write(offset, sink);
+                });
+        });
+        // A server that trickles: one byte every 100 ms, far inside any no-progress
+        // time-out, for a minute. Not a text type: the server would gzip it, and its
+        // compressor would hold the bytes back.
+        s.Get("/trickle", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 600) {
+                        sink.done();
+                        return true;
+                    }
+                    m_server.Sleep(100);
+                    return sink.write("x", 1);
+                });
+        });
         s.Get("/set-cookie", [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Set-Cookie", "session=abc123; Path=/");
             res.set_content("set", "text/plain");
@@ -104,8 +149,16 @@ protected:
 
     QString Url(const char *path) const { return m_server.Url(QString::fromLatin1(path)); }
 
+    // Lines of the net error log.
+    QStringList NetErrorLines() const
+    {
+        return SplitLines(m_folder.LogText(QStringLiteral("TavrioNetError.log")));
+    }
+
+    test::TScopedAppFolder m_folder;
     TLocalHttpServer m_server;
     int m_hops = 0;
+    std::atomic<size_t> m_streamed{0};
     THttpSettings m_saved;
 };
 
@@ -290,6 +343,117 @@ TEST_F(HttpClientTest, BodyLargerThanTheCapIsRefused)
         EXPECT_TRUE(response.Error.contains(QStringLiteral("larger than %1 bytes").arg(c.cap)))
             << c.name << ": " << response.Error.toStdString();
     }
+}
+
+// A client that names no kind still has a cap and a deadline; each kind's deadline
+// leaves its time-out room to report as a time-out, and follows a changed time-out.
+TEST_F(HttpClientTest, EveryClientIsBounded)
+{
+    std::unique_ptr<THttpClient> plain = CreateHTTPClient();
+    EXPECT_EQ(plain->MaxBodySize(), kDefaultMaxBodySize);
+    EXPECT_EQ(plain->Deadline(), kDefaultDeadlineMs);
+    EXPECT_EQ(THttpClient().MaxBodySize(), kDefaultMaxBodySize);
+
+    for (const THttpKind kind : {THttpKind::General, THttpKind::Feed, THttpKind::SiteList,
+             THttpKind::MeshInfo, THttpKind::Picture}) {
+        for (const int timeOut : {2000, 8000, 30000}) {
+            const THttpLimits limits = HttpLimitsOf(kind, timeOut);
+            EXPECT_GT(limits.MaxBodySize, 0) << static_cast<int>(kind);
+            EXPECT_LE(limits.MaxBodySize, kDefaultMaxBodySize) << static_cast<int>(kind);
+            EXPECT_GE(limits.DeadlineMs, timeOut + 2000) << static_cast<int>(kind);
+        }
+    }
+    // The feed's documents are small and a late second is useless: tight bounds, and its
+    // failures go to the feed's health record rather than the log.
+    const THttpLimits feed = HttpLimitsOf(THttpKind::Feed, 8000);
+    EXPECT_EQ(feed.MaxBodySize, 2 * 1024 * 1024);
+    EXPECT_EQ(feed.DeadlineMs, 10000);
+    EXPECT_FALSE(feed.LogCut);
+
+    THttpClient client(THttpKind::Feed);
+    THttpSettings settings;
+    settings.TimeOut = 5000;
+    client.ApplySettings(settings);
+    EXPECT_EQ(client.Deadline(), 7000);
+    client.SetDeadline(1500); // set by hand: kept over later settings
+    client.ApplySettings(settings);
+    EXPECT_EQ(client.Deadline(), 1500);
+}
+
+// 100 MB streamed at a client that keeps at most its cap: the transfer ends as soon as
+// the cap is passed (the server hands over little more than the cap, never the 100 MB),
+// with no body and one net error line that names the host but not the path.
+TEST_F(HttpClientTest, HundredMegabyteAnswerIsCutAtTheCap)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        size_t mostStreamed; // what the server may have handed over before the cut
+    };
+    const Case cases[] = {
+        {"length announced", "/announced-100mb?key=secret",
+            static_cast<size_t>(kDefaultMaxBodySize)},
+        {"length not announced", "/stream-100mb?key=secret",
+            2 * static_cast<size_t>(kDefaultMaxBodySize)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_folder.FilePath(QStringLiteral("TavrioNetError.log")));
+        m_streamed = 0;
+        std::unique_ptr<THttpClient> client = CreateHTTPClient();
+        const THttpResponse response = client->Get(Url(c.path));
+        EXPECT_FALSE(response.Completed);
+        EXPECT_EQ(response.Failure, THttpFailure::Network);
+        EXPECT_TRUE(response.Body.isEmpty());
+        EXPECT_EQ(
+            response.Error, QStringLiteral("body larger than %1 bytes").arg(kDefaultMaxBodySize));
+        // The server finds the connection gone at its next write.
+        EXPECT_LT(m_streamed.load(), c.mostStreamed);
+
+        const QStringList lines = NetErrorLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(
+            "THttpClient.Get:download from 127.0.0.1: body larger than 16777216 bytes")))
+            << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("secret")));
+    }
+    // The same answer through the text helper: empty, and logged once more.
+    EXPECT_TRUE(HttpGetText(Url("/stream-100mb"), "UTF-8", THttpKind::SiteList).isEmpty());
+    const QStringList lines = NetErrorLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral("THttpClient.Get:site list from 127.0.0.1: body larger than 8388608 bytes")))
+        << lines[1].toStdString();
+}
+
+// A byte every 100 ms never trips the no-progress time-out; the deadline ends it.
+TEST_F(HttpClientTest, TricklingAnswerEndsAtTheDeadline)
+{
+    std::unique_ptr<THttpClient> client = CreateHTTPClient();
+    client->SetDeadline(1500);
+    const THttpResponse response = client->Get(Url("/trickle"));
+    EXPECT_FALSE(response.Completed);
+    EXPECT_EQ(response.Failure, THttpFailure::TimeOut);
+    EXPECT_TRUE(response.Body.isEmpty());
+    EXPECT_EQ(response.Error, QStringLiteral("transfer not complete within 1500 ms"));
+    const QStringList lines = NetErrorLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(
+        "THttpClient.Get:download from 127.0.0.1: transfer not complete within 1500 ms")))
+        << lines[0].toStdString();
+
+    // A plain time-out (nothing moves) is no cut and writes nothing.
+    const THttpResponse slow = CreateHTTPClient()->Get(Url("/slow"));
+    EXPECT_EQ(slow.Failure, THttpFailure::TimeOut);
+    EXPECT_EQ(slow.Error, QStringLiteral("no response within 1000 ms"));
+    EXPECT_EQ(NetErrorLines().size(), 1);
+
+    // The feed's clients leave the record to the feed's health.
+    THttpClient feed(THttpKind::Feed);
+    feed.ApplySettings(CurrentHttpSettings());
+    feed.SetDeadline(1500);
+    EXPECT_EQ(feed.Get(Url("/trickle")).Failure, THttpFailure::TimeOut);
+    EXPECT_EQ(NetErrorLines().size(), 1);
 }
 
 TEST_F(HttpClientTest, TruncatedBodyIsAFailure)
