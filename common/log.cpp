@@ -43,8 +43,10 @@ constexpr auto kIdlePollInterval = std::chrono::seconds(1);
 std::atomic<std::shared_ptr<TLogQueue>> g_logQueue;
 std::atomic<std::shared_ptr<TLogWake>> g_logWake;
 
-// Serialises whole-line appends of the writer and of direct callers.
+// Serialises whole-line appends of the writer and of direct callers, and rotation.
 std::mutex g_fileMutex;
+
+std::atomic<qint64> g_logMaxSize{kDefaultLogMaxSize};
 
 QString StampedLine(TDateTime when, const QString &text)
 {
@@ -60,9 +62,34 @@ void AppendLine(TLogType type, TDateTime when, const QString &text)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error(file.errorString().toStdString());
+    const qint64 maxSize = g_logMaxSize.load();
+    if (maxSize > 0 && file.size() > 0 && file.size() + bytes.size() > maxSize) {
+        // A months-old log would stall whoever reads it. When the move fails the line
+        // still goes into the old file: nothing is lost.
+        file.close();
+        const QString rotated = path + QStringLiteral(".1");
+        QFile::remove(rotated);
+        QFile::rename(path, rotated);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw std::runtime_error(file.errorString().toStdString());
+    }
     if (file.write(bytes) != bytes.size())
         throw std::runtime_error(file.errorString().toStdString());
     file.close();
+}
+
+// Writes every line still in the queue, oldest first, at once. Whoever pops a line
+// writes it, so the writer, a closing caller and the destructor may share the work.
+void WriteQueued(TLogQueue &queue)
+{
+    while (std::unique_ptr<TLogRec> rec = queue.Pop()) {
+        try {
+            AppendLine(
+                rec->LogType, rec->DateTime == 0.0 ? CorrectedNow() : rec->DateTime, rec->Text);
+        } catch (...) {
+            // as a direct write: never reported back
+        }
+    }
 }
 
 } // namespace
@@ -88,6 +115,16 @@ QString LogFileName(TLogType type)
     return QStringLiteral("TavrioError.log");
 }
 
+void SetLogMaxSize(qint64 bytes)
+{
+    g_logMaxSize = bytes > 0 ? bytes : 0;
+}
+
+qint64 LogMaxSize()
+{
+    return g_logMaxSize.load();
+}
+
 void WriteLogLine(TLogType type, const QString &text)
 {
     if (text.isEmpty())
@@ -104,6 +141,9 @@ void AddLog(TLogType type, const QString &text, const QString &detail)
     const QString line = detail.isEmpty() ? text : text + u':' + detail;
     std::shared_ptr<TLogQueue> queue = g_logQueue.load();
     if (AppClosing.load() || !queue) {
+        // Lines logged before this one go first.
+        if (queue)
+            WriteQueued(*queue);
         WriteLogLine(type, line);
         return;
     }
@@ -112,6 +152,11 @@ void AddLog(TLogType type, const QString &text, const QString &detail)
     rec->LogType = type;
     rec->Text = line;
     queue->Push(std::move(rec));
+    if (g_logQueue.load() != queue) {
+        // The log closed while the line was being queued; its last drain may be over.
+        WriteQueued(*queue);
+        return;
+    }
     if (std::shared_ptr<TLogWake> wake = g_logWake.load())
         wake->Notify(false);
 }
@@ -143,6 +188,8 @@ TLog::~TLog()
     g_logWake.compare_exchange_strong(expectedWake, nullptr);
     Stop();
     try {
+        // Lines queued after the writer's last round, or with no writer ever started.
+        WriteQueued(*m_queue);
         m_queue->Clear();
     } catch (const std::exception &e) {
         WriteLogLine(ltError, QStringLiteral("TLog.Destroy - ") + QString::fromUtf8(e.what()));
@@ -168,13 +215,16 @@ void TLog::Execute()
 {
     bool failing = false; // a failure is reported once until a line gets through again
     for (;;) {
+        bool stop = false;
         {
             std::lock_guard lock(m_wake->Mutex);
-            if (m_wake->Stop)
-                return;
+            stop = m_wake->Stop;
         }
-        if (AppClosing.load())
+        if (stop || AppClosing.load()) {
+            // Closing: what is still queued is written now, not dropped.
+            WriteQueued(*m_queue);
             return;
+        }
         std::unique_ptr<TLogRec> rec = m_queue->Pop();
         if (rec) {
             try {

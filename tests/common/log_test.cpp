@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,6 +28,12 @@ protected:
         AppClosing = false;
         UseSystemClock();
         AppFolder = m_savedFolder;
+        SetLogMaxSize(kDefaultLogMaxSize);
+    }
+    QStringList Lines(const QString &fileName) const
+    {
+        return QString::fromUtf8(test::ReadFile(m_dir.filePath(fileName)))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     QString Read(TLogType type) const
     {
@@ -122,4 +129,85 @@ TEST_F(LogTest, AFailedLineDoesNotStopTheWriter)
     const QStringList errors = Read(ltError).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 1); // reported once, not once per lost line
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("2024/05/01 12:00:03-TLog.Execute:")));
+}
+
+// Lines still queued when the program closes reach the file, in order, before the line
+// that is written directly.
+TEST_F(LogTest, LinesQueuedAtCloseAreWrittenFirst)
+{
+    TLog log; // not started: every line stays queued
+    for (int i = 0; i < 300; ++i)
+        AddLog(ltInfo, QStringLiteral("queued %1").arg(i));
+    AddLog(ltError, QStringLiteral("TMainForm.FormClose"), QStringLiteral("queued too"));
+    AppClosing = true;
+    AddLog(ltInfo, QStringLiteral("Tavrio end"));
+    const QStringList info = Lines(LogFileName(ltInfo));
+    ASSERT_EQ(info.size(), 301);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(info[i], QStringLiteral("2024/05/01 12:00:03-queued %1").arg(i));
+    EXPECT_EQ(info[300], QStringLiteral("2024/05/01 12:00:03-Tavrio end"));
+    EXPECT_EQ(
+        Read(ltError), QStringLiteral("2024/05/01 12:00:03-TMainForm.FormClose:queued too\r\n"));
+}
+
+// The writer paces itself at one line per 10 ms; when it is stopped with a backlog, the
+// backlog is written before the destructor returns.
+TEST_F(LogTest, DestructionWritesTheBacklog)
+{
+    {
+        TLog log;
+        log.Start();
+        for (int i = 0; i < 300; ++i)
+            AddLog(ltDebug, QStringLiteral("line %1").arg(i));
+    }
+    const QStringList lines = Lines(LogFileName(ltDebug));
+    ASSERT_EQ(lines.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(lines[i], QStringLiteral("2024/05/01 12:00:03-line %1").arg(i));
+}
+
+// "X.log" moves to "X.log.1" (replacing an older one) when the next line would take it
+// past the size; the newest lines are always in "X.log".
+TEST_F(LogTest, LogRotatesAtTheSize)
+{
+    // Each line is 28 bytes (the 20-byte stamp, "line N", CR LF): seven fit in 200.
+    SetLogMaxSize(200);
+    const QString name = LogFileName(ltDebug);
+    QStringList written;
+    for (int i = 0; i < 20; ++i) {
+        const QString text = QStringLiteral("line %1").arg(i % 10);
+        written << QStringLiteral("2024/05/01 12:00:03-") + text;
+        AddDebugLog(text);
+    }
+    EXPECT_EQ(Lines(name + QStringLiteral(".1")), written.mid(7, 7));
+    EXPECT_EQ(Lines(name), written.mid(14));
+    EXPECT_LE(QFileInfo(m_dir.filePath(name)).size(), 200);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(name + QStringLiteral(".2"))));
+
+    // A line longer than the size still goes into a fresh file, whole; the next moves it.
+    const QString longText(300, u'x');
+    AddDebugLog(longText);
+    EXPECT_EQ(Lines(name + QStringLiteral(".1")), written.mid(14));
+    EXPECT_EQ(Lines(name), QStringList{QStringLiteral("2024/05/01 12:00:03-") + longText});
+    AddDebugLog(QStringLiteral("after"));
+    EXPECT_EQ(Lines(name + QStringLiteral(".1")),
+        QStringList{QStringLiteral("2024/05/01 12:00:03-") + longText});
+
+    // Size 0 never rotates.
+    SetLogMaxSize(0);
+    for (int i = 0; i < 20; ++i)
+        AddDebugLog(QStringLiteral("line %1").arg(i % 10));
+    EXPECT_EQ(Lines(name).size(), 21);
+}
+
+// When the file cannot be moved aside, lines still go into it: nothing is lost.
+TEST_F(LogTest, RotationThatCannotMoveTheFileLosesNothing)
+{
+    SetLogMaxSize(100);
+    const QString name = LogFileName(ltInfo);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(name + QStringLiteral(".1")));
+    QDir(m_dir.filePath(name + QStringLiteral(".1"))).mkdir(QStringLiteral("keep"));
+    for (int i = 0; i < 10; ++i)
+        AddLog(ltInfo, QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(Lines(name).size(), 10);
 }
