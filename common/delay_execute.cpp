@@ -1,5 +1,6 @@
 #include "common/delay_execute.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -24,12 +25,14 @@ std::shared_ptr<TDelayQueue> DelayExecuteQueue()
     return g_delayQueue.load();
 }
 
-bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index)
+bool QueueDelayedAction(
+    qint64 delayMs, TExecuteProc proc, const QString &message, int index, const QString &name)
 {
     std::shared_ptr<TDelayQueue> queue = g_delayQueue.load();
     if (!queue || !proc)
         return false;
-    auto rec = std::make_unique<TExecuteRec>();
+    auto rec = std::make_unique<TDelayedAction>();
+    rec->Name = name;
     rec->FExecuteDateTime = IncMilliSecond(CorrectedNow(), delayMs);
     rec->ExecuteProc = std::move(proc);
     rec->AMessage = message;
@@ -78,19 +81,28 @@ void TDelayExecute::DeleteItem(int index)
 void TDelayExecute::RunRound()
 {
     try {
-        while (std::unique_ptr<TExecuteRec> rec = PopItem(m_queue.get()))
+        while (std::unique_ptr<TDelayedAction> rec = PopItem(m_queue.get()))
             FInnerList.push_back(std::move(rec));
 
         for (auto i = static_cast<qsizetype>(FInnerList.size()) - 1; i >= 0; --i) {
             if (m_worker.Stopping() || AppClosing.load())
                 return;
-            TExecuteRec &rec = *FInnerList[static_cast<size_t>(i)];
+            const auto position = static_cast<size_t>(i);
+            TExecuteRec &rec = *FInnerList[position];
             if (!(rec.FExecuteDateTime < CorrectedNow()))
                 continue;
-            // Not run (closing or stopping): the record stays and is freed unrun.
-            if (!RunOnUIThreadAndWait(
-                    [&rec] { rec.ExecuteProc(rec.AMessage); }, &m_worker.StopFlag()))
+            try {
+                // Not run (closing or stopping): the record stays and is freed unrun.
+                if (!RunOnUIThreadAndWait(
+                        [&rec] { rec.ExecuteProc(rec.AMessage); }, &m_worker.StopFlag()))
+                    return;
+            } catch (const std::exception &e) {
+                Failed(position, QString::fromUtf8(e.what()));
                 return;
+            } catch (...) {
+                Failed(position, QStringLiteral("unknown error"));
+                return;
+            }
             FInnerList.erase(FInnerList.begin() + i);
         }
 
@@ -106,6 +118,33 @@ void TDelayExecute::RunRound()
     } catch (...) {
         AddErrorLog(QStringLiteral("TDelayExecute.Execute"), QStringLiteral("unknown error"));
     }
+}
+
+void TDelayExecute::Failed(size_t position, const QString &error)
+{
+    TDelayedAction &rec = *FInnerList[position];
+    ++rec.Failures;
+    if (rec.Failures >= kMaxTries) {
+        QString name = rec.Name;
+        if (name.isEmpty()) {
+            name = QStringLiteral("index %1").arg(rec.Index);
+            if (!rec.AMessage.isEmpty())
+                name += QStringLiteral(", message \"%1\"").arg(rec.AMessage.left(80));
+        }
+        AddErrorLog(QStringLiteral("TDelayExecute.Execute"),
+            QStringLiteral("action (%1) dropped after %2 failed tries, last: %3")
+                .arg(name)
+                .arg(rec.Failures)
+                .arg(error));
+        FInnerList.erase(FInnerList.begin() + static_cast<qsizetype>(position));
+        return;
+    }
+    // Retries are quiet: an action failing every 50 ms wrote a line each time.
+    if (rec.Failures == 1)
+        AddErrorLog(QStringLiteral("TDelayExecute.Execute"), error);
+    const qint64 backOff = std::min<qint64>(
+        static_cast<qint64>(kFirstRetryMs) << (rec.Failures - 1), kLongestRetryMs);
+    rec.FExecuteDateTime = IncMilliSecond(CorrectedNow(), backOff);
 }
 
 // Runs on the delayed-action thread.

@@ -12,21 +12,37 @@
 
 namespace tavrio {
 
-using TDelayQueue = TThreadQueue<TExecuteRec>;
+// A delayed action as the queue carries it: the record, the name its log lines give it,
+// and how often it has failed.
+struct TDelayedAction : TExecuteRec {
+    QString Name;
+    int Failures = 0;
+};
+
+using TDelayQueue = TThreadQueue<TDelayedAction>;
 
 // The queue of the running TDelayExecute, or empty while none exists. Any thread.
 std::shared_ptr<TDelayQueue> DelayExecuteQueue();
 
 // Queues an action to run on the UI thread once CorrectedNow has passed now + delayMs.
-// `index` above 0 lets the producer withdraw it later (TDelayExecute::DeleteIndex).
-// Returns false (and drops the action) when no TDelayExecute exists. Any thread.
-bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index = 0);
+// `index` above 0 lets the producer withdraw it later (TDelayExecute::DeleteIndex);
+// `name` names it in the log when it keeps failing. Returns false (and drops the action)
+// when no TDelayExecute exists. Any thread.
+bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index = 0,
+    const QString &name = QString());
 
 // Runs queued actions on the UI thread when their time has come on the corrected clock.
+// An action that throws ends its round; its first failure is logged, and it is tried
+// again after a back-off (kFirstRetryMs, doubling up to kLongestRetryMs) until it has
+// failed kMaxTries times, when it is dropped with one log line naming it.
 // Created stopped; the owner calls Start. Destruction stops and joins the thread and
 // frees every pending action without running it.
 class TDelayExecute final {
 public:
+    static constexpr int kFirstRetryMs = 50;
+    static constexpr int kLongestRetryMs = 5000;
+    static constexpr int kMaxTries = 8;
+
     TDelayExecute();
     ~TDelayExecute();
     TDelayExecute(const TDelayExecute &) = delete;
@@ -52,9 +68,11 @@ public:
 
 private:
     void Execute();
+    // The action at `position` of FInnerList threw `error`: retried later or dropped.
+    void Failed(size_t position, const QString &error);
 
     std::shared_ptr<TDelayQueue> m_queue;
-    std::vector<std::unique_ptr<TExecuteRec>> FInnerList;
+    std::vector<std::unique_ptr<TDelayedAction>> FInnerList;
     // Last: the thread ends before the members it uses go.
     TWorkerThread m_worker;
 };

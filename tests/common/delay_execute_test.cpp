@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -98,9 +100,64 @@ TEST_F(DelayExecuteTest, FailingActionIsLoggedAndTriedAgain)
     EXPECT_EQ(delay.WaitingCount(), 1);
     EXPECT_TRUE(m_folder.LogText(QStringLiteral("TavrioError.log"))
                     .contains(QStringLiteral("TDelayExecute.Execute:picture missing")));
+    delay.RunRound(); // not before its back-off
+    EXPECT_EQ(attempts, 1);
+    AdvanceManualClock(0.051);
     delay.RunRound();
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(delay.WaitingCount(), 0);
+}
+
+// An action that always fails is tried again after 50, 100, 200 ... ms and dropped after
+// its last try: one line for the first failure, one naming the action when it is dropped,
+// none for the retries in between. Others keep running meanwhile.
+TEST_F(DelayExecuteTest, FailingActionBacksOffAndIsDroppedAfterItsTries)
+{
+    TDelayExecute delay;
+    std::vector<TDateTime> tries;
+    QueueDelayedAction(
+        0,
+        [&](const QString &) {
+            tries.push_back(CorrectedNow());
+            throw std::runtime_error("camera page gone");
+        },
+        QStringLiteral("VolCam"), 7, QStringLiteral("camera list step"));
+    QueueDelayedAction(
+        0, [](const QString &) { throw std::runtime_error("no name"); }, QStringLiteral("msg"), 3);
+    QueueDelayedAction(2000, Recorder(), QStringLiteral("meanwhile"));
+    // Rounds every 5 ms of the manual clock for a minute.
+    for (int round = 0; round < 12000 && (delay.WaitingCount() > 0 || round == 0); ++round) {
+        AdvanceManualClock(0.005);
+        delay.RunRound();
+    }
+    EXPECT_EQ(delay.WaitingCount(), 0);
+    EXPECT_EQ(m_ran, QStringList{QStringLiteral("meanwhile")});
+    ASSERT_EQ(tries.size(), static_cast<size_t>(TDelayExecute::kMaxTries));
+    for (size_t i = 1; i < tries.size(); ++i) {
+        const qint64 backOff = std::min<qint64>(
+            qint64{TDelayExecute::kFirstRetryMs} << (i - 1), TDelayExecute::kLongestRetryMs);
+        const qint64 gap = MilliSecondsBetween(tries[i - 1], tries[i]);
+        // Due strictly after the back-off, run in the first round after that; a round
+        // that ended on another failure may put it one round later.
+        EXPECT_GE(gap, backOff) << i;
+        EXPECT_LE(gap, backOff + 10) << i;
+    }
+
+    const QStringList lines
+        = m_folder.LogText(QStringLiteral("TavrioError.log")).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("TDelayExecute.Execute:camera page gone")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("TDelayExecute.Execute:no name")).size(), 1);
+    EXPECT_EQ(lines
+                  .filter(QStringLiteral("TDelayExecute.Execute:action (camera list step) "
+                                         "dropped after 8 failed tries, last: camera page gone"))
+                  .size(),
+        1);
+    EXPECT_EQ(lines
+                  .filter(QStringLiteral("TDelayExecute.Execute:action (index 3, message "
+                                         "\"msg\") dropped after 8 failed tries, last: no name"))
+                  .size(),
+        1);
 }
 
 TEST_F(DelayExecuteTest, PendingActionsAreFreedUnrunAtDestruction)
