@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include "app/platform.h"
 #include "common/globals.h"
 #include "common/log.h"
+#include "settings/options.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ int main(int argc, char *argv[])
     int rc = 0;
     {
         tavrio::TMainForm window;
+        // The window reads the settings; from here on the logs rotate at their size.
+        if (tavrio::Options) {
+            const int megabytes = std::clamp(tavrio::Options->KyoshinBasic().LogMaxSize(), 1, 100);
+            tavrio::SetLogMaxSize(qint64{megabytes} * 1000 * 1000);
+        }
         window.show();
         rc = app.exec();
     }
