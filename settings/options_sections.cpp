@@ -181,11 +181,11 @@ constexpr const char *kEEWItems[] = {
     "EEW,SWaveFillFocusOnOuter,itBoolean,0,S波をグラデーションで描画,S波をグラデーションで描画,",
     "EEW,Caption,itHeader,, EEWモード,,",
     "EEW,AfterEachReport,itInteger,60,モード終了(各報受信後),"
-    "報が途絶えた後もEEWモード（パネルと地図）を保持する時間（秒数）を指定します,30\\n120\\n10",
+    "報が途絶えた後も、最後の報からこの秒数の間EEWモード（パネルと地図）を保持します,30\\n120\\n10",
     "EEW,AfterLastReport,itInteger,30,モード終了(最終報受信後),"
-    "最終報を受信した警報が途絶えた後、EEWモードを保持する時間（秒数）を指定します,10\\n120\\n10",
+    "最終報（または取消）の受信からこの秒数でEEWモードを終えます（報が届く間は続きます）,10\\n120\\n10",
     "EEW,AfterSWaveReached,itInteger,30,モード終了(S波到達後),"
-    "現在地にS波が到達した警報が途絶えた後、EEWモードを保持する時間（秒数）を指定します,10\\n120\\n10",
+    "現在地へのS波到達からこの秒数でEEWモードを終えます（報が届く間は続きます）,10\\n120\\n10",
     "EEW,AfterLastUpdate,itInteger,200,スレッド解放(直前報更新後),"
     "直前報更新後にEEWスレッドを解放する時間（秒数）を指定します,180\\n600\\n10",
     "EEW,AcceptableReportDelay,itInteger,30,許容できる報受信遅延,"

@@ -166,10 +166,14 @@ TEST_F(TrainingMonitorTest, ARecordedWarningReplaysThroughTheMonitor)
     EXPECT_EQ(doc.value(QStringLiteral("notification"))[QStringLiteral("body")].toString(),
         QStringLiteral("M5.5 石川県能登地方 10km"));
 
-    // Cancel: one cancel report goes through, then the monitor is quiet again.
+    // Cancel: one cancel report goes through; the cancelled warning stays on screen for
+    // AfterLastReport seconds, then the monitor is quiet again.
     m_console->CancelButtonClick();
     Second();
     Second();
+    EXPECT_TRUE(EEWMode);
+    for (int i = 0; i <= Options->EEW().AfterLastReport(); ++i)
+        Second();
     EXPECT_FALSE(EEWMode);
     EXPECT_EQ(m_view.subPanels.back(), spJmaList);
     EXPECT_EQ(MapPosIndex, kMapPosMiddle);
