@@ -17,14 +17,30 @@
 
 #include "common/date_time.h"
 #include "common/log.h"
-#include "common/push_sender.h"
+#include "common/push_services.h"
 #include "location/basic_options_form_parts.h"
 #include "location/test_message.h"
 #include "settings/last_applied_options.h"
-#include "settings/net_settings.h"
 #include "settings/options.h"
 
 namespace tavrio {
+
+namespace {
+
+// The history lines of a test message: the status and the answer when the service took
+// it, else the status (or that no answer came) and the service's error text.
+QString TestOutcomeHistory(const TPushOutcome &outcome)
+{
+    if (outcome.Success)
+        return TestMessageHistory(
+            outcome.Text.isEmpty() ? outcome.Service : outcome.Text, outcome.StatusCode);
+    const QString head
+        = outcome.StatusCode > 0 ? QString::number(outcome.StatusCode) : QStringLiteral("送信失敗");
+    return QStringLiteral("---- ") + head + QStringLiteral(" ----\n") + outcome.Service
+        + QStringLiteral(": ") + outcome.Text + QStringLiteral("\n");
+}
+
+} // namespace
 
 QWidget *TBasicOptionsForm::BuildPushTab()
 {
@@ -124,21 +140,25 @@ void TBasicOptionsForm::Button2Click()
 {
     try {
         const TOptionsNotification &n = m_options.Notification();
-        if (n.ServerKey().isEmpty()) {
-            // The service would refuse the message without an answer to show.
-            Memo2->appendPlainText(QStringLiteral("---- 送信できません ----\nServerKey "
-                                                  "が設定されていません（詳細設定の「通知」）\n"));
+        const TPushSettings settings = PushSettingsFromSection(n);
+        const QString missing = MissingPushSetting(settings);
+        if (!missing.isEmpty()) {
+            // Nothing to send with: say which setting the chosen service needs.
+            Memo2->appendPlainText(QStringLiteral("---- 送信できません ----\n%1 "
+                                                  "が設定されていません（詳細設定の「通知」）\n")
+                                       .arg(missing));
             return;
         }
-        const QString title = TestMessageTitle(n.Title(), CorrectedNow());
-        const QString body = TestMessageBody(n.Body());
-        const QString token = RadioButton2->isChecked() ? Memo4->toPlainText() : QString();
+        TPushMessage message;
+        message.Title = TestMessageTitle(n.Title(), CorrectedNow());
+        message.Body = TestMessageBody(n.Body());
+        message.DeviceToken = RadioButton2->isChecked() ? Memo4->toPlainText() : QString();
+        message.Kind = TPushKind::Test;
         const QPointer<TBasicOptionsForm> self(this);
-        SendFcmMessage(FcmSettingsFromOptions(m_options), token, title, body, QString(),
-            [self](const QString &text, int statusCode) {
-                if (self)
-                    self->Memo2->appendPlainText(TestMessageHistory(text, statusCode));
-            });
+        SendPushMessage(settings, message, [self](const TPushOutcome &outcome) {
+            if (self)
+                self->Memo2->appendPlainText(TestOutcomeHistory(outcome));
+        });
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TMainForm.Button2Click"), QString::fromUtf8(e.what()));
     }

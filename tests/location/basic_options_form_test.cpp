@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -451,6 +453,71 @@ TEST_F(PushTabTest, WithoutServerKeyNothingIsSentAndTheHistorySaysWhy)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_push.RequestCount(), 0);
     EXPECT_TRUE(m_form->Memo2->toPlainText().contains(QStringLiteral("ServerKey")));
+}
+
+// The test message goes through the chosen service; the history shows the service's
+// answer, or its status and error text, or why nothing was sent.
+TEST_F(PushTabTest, TestMessageThroughTheChosenServiceShowsEveryOutcome)
+{
+    struct Answer {
+        int status;
+        std::string body;
+    };
+    std::mutex mutex;
+    Answer answer{200, R"({"id":"n1"})"};
+    std::vector<httplib::Headers> posts;
+    test::TLocalHttpServer ntfy;
+    ntfy.Server().Post("/eew", [&](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(mutex);
+        posts.push_back(req.headers);
+        res.status = answer.status;
+        res.set_content(answer.body, "application/json");
+    });
+    ntfy.Listen();
+    TOptionsNotification &n = m_options->Notification();
+    n.SetPushService(1);
+    n.SetNtfyUrl(ntfy.Url(QStringLiteral("/eew")));
+    n.SetNtfyToken(QStringLiteral("tk_SECRET_NTFY"));
+
+    m_form->Button2->click();
+    ASSERT_TRUE(test::PumpUntil([&] { return m_form->Memo2->blockCount() >= 3; }));
+    EXPECT_EQ(m_form->Memo2->toPlainText(), QStringLiteral("---- 200 ----\n{\"id\":\"n1\"}\n"));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].find("Priority")->second, "3");
+        EXPECT_EQ(posts[0].find("Tags")->second, "test");
+        EXPECT_EQ(posts[0].find("Authorization")->second, "Bearer tk_SECRET_NTFY");
+        answer = {401, R"({"code":40101,"http":401,"error":"unauthorized"})"};
+    }
+    EXPECT_EQ(m_push.RequestCount(), 0) << "the legacy service is not chosen";
+
+    m_form->Memo2->clear();
+    m_form->Button2->click();
+    ASSERT_TRUE(test::PumpUntil([&] { return m_form->Memo2->blockCount() >= 3; }));
+    EXPECT_EQ(m_form->Memo2->toPlainText(), QStringLiteral("---- 401 ----\nntfy: unauthorized\n"));
+
+    // Nobody listening: no status, the reason instead.
+    ntfy.Stop();
+    m_form->Memo2->clear();
+    m_form->Button2->click();
+    ASSERT_TRUE(test::PumpUntil([&] { return m_form->Memo2->blockCount() >= 3; }));
+    EXPECT_TRUE(
+        m_form->Memo2->toPlainText().startsWith(QStringLiteral("---- 送信失敗 ----\nntfy: ")))
+        << m_form->Memo2->toPlainText().toStdString();
+
+    // The chosen service's setting missing: nothing sent, the history names it.
+    n.SetPushService(2);
+    n.SetWebhookUrl(QString());
+    m_form->Memo2->clear();
+    m_form->Button2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PendingPushPosts(), 0);
+    EXPECT_TRUE(m_form->Memo2->toPlainText().contains(QStringLiteral("WebhookUrl")));
+
+    const QString errors = m_folder.LogText(QStringLiteral("TavrioError.log"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("ntfy: HTTP 401: unauthorized")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("tk_SECRET_NTFY")));
 }
 
 TEST_F(PushTabTest, SwitchAndTokenAreSavedAtOnce)
