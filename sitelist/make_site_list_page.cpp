@@ -82,20 +82,30 @@ TMakeSpotListForm::TMakeSpotListForm(QWidget *parent)
 
 void TMakeSpotListForm::Button5Click()
 {
-    // The build pumps events while matching; a second Start then would rebuild the lists
-    // the running one is walking.
-    Button5->setEnabled(false);
-    const QString path = m_builder.Build();
-    Button5->setEnabled(true);
-    if (path.isEmpty())
+    // The download runs on the builder's thread, so the window and the monitor go on with
+    // the site list they have meanwhile. Start stays off until the build is over.
+    if (!m_builder.StartBuild(this, [this](const QString &path) { BuildFinished(path); }))
         return;
+    Button5->setEnabled(false);
+}
+
+void TMakeSpotListForm::BuildFinished(const QString &path)
+{
+    Button5->setEnabled(true);
     if (m_savedMessage)
         m_savedMessage->close();
     // Not exec(): the page must not hold a nested loop open until the user answers.
-    m_savedMessage = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrio"),
-        QStringLiteral("新しいサイトリストを保存しました。Tavrioを再起動してください。"),
-        QMessageBox::Ok, this);
-    m_savedMessage->setObjectName(QStringLiteral("SavedMessage"));
+    m_saved = !path.isEmpty();
+    if (!m_saved) {
+        m_savedMessage = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrio"),
+            m_builder.FailureMessage(), QMessageBox::Ok, this);
+        m_savedMessage->setObjectName(QStringLiteral("FailedMessage"));
+    } else {
+        m_savedMessage = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrio"),
+            QStringLiteral("新しいサイトリストを保存しました。Tavrioを再起動してください。"),
+            QMessageBox::Ok, this);
+        m_savedMessage->setObjectName(QStringLiteral("SavedMessage"));
+    }
     m_savedMessage->setAttribute(Qt::WA_DeleteOnClose);
     m_savedMessage->open();
 }

@@ -25,8 +25,10 @@ public:
     explicit TMakeSpotListForm(QWidget *parent = nullptr);
 
     TSiteListBuilder &Builder() { return m_builder; }
-    // The closing message of the last build, while it is open.
-    QMessageBox *SavedMessage() const { return m_savedMessage; }
+    // The closing message of the last build while it is open: the one saying the file was
+    // saved, or the warning saying why nothing was; null for the other.
+    QMessageBox *SavedMessage() const { return m_saved ? m_savedMessage.data() : nullptr; }
+    QMessageBox *FailedMessage() const { return m_saved ? nullptr : m_savedMessage.data(); }
 
     QWidget *Rectangle2 = nullptr;
     QToolButton *BackButton = nullptr; // tag 10
@@ -37,12 +39,16 @@ public:
     QPlainTextEdit *Memo1 = nullptr;
 
 public:
+    // Start: begins a build unless one is running; the result comes in BuildFinished.
     void Button5Click();
     void Button2Click();
 
 private:
+    void BuildFinished(const QString &path);
+
     TSiteListBuilder m_builder;
     QPointer<QMessageBox> m_savedMessage; // cleared when the user closes it
+    bool m_saved = false; // what m_savedMessage says
 };
 
 } // namespace tavrio

@@ -1,5 +1,7 @@
 #include "sitelist/site_list_builder.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaObject>
 #include <QSaveFile>
 
 #include "common/geodesy.h"
@@ -38,15 +41,46 @@ constexpr int kPositionPrecision = 7;
 const QString kHeaderLine = QStringLiteral(
     "Index,LatLon.X,LatLon.Y,MapXY.X,MapXY.Y,CityName,AreaCode,AreaIndex,Prefecture");
 
-// A feed coordinate: a JSON number, or text of one.
-float FeedCoordinate(const QJsonValue &value)
+// A feed coordinate: a JSON number, or text of one (0 when the text is no number). A value
+// no float holds is refused, not converted.
+float FeedCoordinate(const QJsonValue &value, qsizetype index)
 {
-    if (value.isDouble())
-        return static_cast<float>(value.toDouble());
-    if (value.isString())
-        return StrToFloatZero(value.toString());
-    throw std::runtime_error("site position is not a number");
+    double number = 0.0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return 0.0f;
+    } else {
+        throw std::runtime_error("site " + std::to_string(index) + " position is not a number");
+    }
+    if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+        throw std::runtime_error("site " + std::to_string(index) + " position is out of range");
+    return static_cast<float>(number);
 }
+
+// Why a download brought nothing, in a few words for the page and the log.
+QString DownloadFailure(const THttpResponse &response)
+{
+    if (response.Completed)
+        return QStringLiteral("HTTP %1").arg(response.StatusCode);
+    switch (response.Failure) {
+    case THttpFailure::TimeOut:
+        return QStringLiteral("time-out");
+    case THttpFailure::ConnectionRefused:
+        return QStringLiteral("connection refused");
+    case THttpFailure::Aborted:
+        return QStringLiteral("cancelled");
+    case THttpFailure::None:
+    case THttpFailure::Network:
+        break;
+    }
+    return response.Error.isEmpty() ? QStringLiteral("network error") : response.Error;
+}
+
+const QString kLoadLocation = QStringLiteral("TMakeSpotListForm.LoadYahooSiteList");
 
 // The position key under which sites and stations meet. FloatsEqual compares exactly
 // these texts; building them once per record keeps the whole match linear.
@@ -97,41 +131,130 @@ QString TSiteListBuilder::OneDecimal(float degrees)
     return FormatFixed(degrees, kPositionPrecision, kMatchDigits);
 }
 
+TSiteListBuilder::~TSiteListBuilder()
+{
+    // A download in progress ends at once; its result is never delivered.
+    m_abort.store(true);
+    if (m_download.joinable())
+        m_download.join();
+}
+
 QString TSiteListBuilder::Build()
 {
     Memo(QStringLiteral("loading YahooSiteList ..."));
-    m_yahooList = LoadYahooSiteList();
-    if (m_yahooList) {
-        Memo(QStringLiteral("SiteConfigId ") + QString::number(m_newSiteConfigId));
-        Memo(QStringLiteral("YahooSiteList.Count= ") + QString::number(m_yahooList->size()));
+    return FinishBuild(DownloadYahooSiteList(SiteListUrl()));
+}
+
+bool TSiteListBuilder::StartBuild(QObject *context, std::function<void(const QString &)> done)
+{
+    if (m_building)
+        return false;
+    m_building = true;
+    if (m_download.joinable())
+        m_download.join(); // the last one has delivered and is leaving
+    Memo(QStringLiteral("loading YahooSiteList ..."));
+    const std::weak_ptr<char> alive = m_alive;
+    m_download = std::thread([this, alive, url = SiteListUrl(), context, done = std::move(done)] {
+        auto list = std::make_shared<TYahooSiteList>(DownloadYahooSiteList(url, &m_abort));
+        if (m_abort.load())
+            return;
+        // Queued to the context's (UI) thread: dropped there if the context is gone first,
+        // and done nothing with if the builder is.
+        QMetaObject::invokeMethod(
+            context,
+            [this, alive, list, done] {
+                if (alive.expired())
+                    return;
+                const QString path = FinishBuild(std::move(*list));
+                m_building = false;
+                if (done)
+                    done(path);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+QString TSiteListBuilder::FinishBuild(TYahooSiteList list)
+{
+    m_failure = TBuildFailure::None;
+    m_failureReason.clear();
+    m_yahooList = std::move(list.Sites);
+    if (!m_yahooList) {
+        // Nothing to build from: say why and stop here, so the memo does not walk on to
+        // "Saving ..." as though something were saved.
+        m_failure = TBuildFailure::Download;
+        m_failureReason = list.Error;
+        Memo(QStringLiteral("YahooSiteList not loaded: ") + list.Error);
+        return {};
     }
+    m_newSiteConfigId = list.SiteConfigId;
+    Memo(QStringLiteral("SiteConfigId ") + QString::number(m_newSiteConfigId));
+    Memo(QStringLiteral("YahooSiteList.Count= ") + QString::number(m_yahooList->size()));
     Memo(QStringLiteral("loading KyoshinSiteList ..."));
     m_niedList = LoadOrgSpotList();
     if (m_niedList)
         Memo(QStringLiteral("KyoshinSiteList.Count= ") + QString::number(m_niedList->size()));
     Memo(QStringLiteral("Creating a new YahooSiteList ..."));
-    if (m_yahooList)
-        MatchSiteLists(*m_yahooList, m_niedList.get());
+    MatchSiteLists(*m_yahooList, m_niedList.get());
     Memo(QStringLiteral("Saving a new YahooSiteList ..."));
-    if (!m_yahooList)
-        return {};
     const QString path = SaveSiteList(*m_yahooList);
     if (!path.isEmpty())
         Memo(QStringLiteral("Saved as ") + path);
+    else
+        Memo(QStringLiteral("Not saved: ") + m_failureReason);
     return path;
+}
+
+QString TSiteListBuilder::FailureMessage() const
+{
+    const QString retry
+        = QStringLiteral("サイトリストは更新されていません。時間をおいてもう一度［スタート］を"
+                         "押してください。");
+    switch (m_failure) {
+    case TBuildFailure::Download:
+        return QStringLiteral("新しいサイトリストを取得できませんでした（") + m_failureReason
+            + QStringLiteral("）。") + retry;
+    case TBuildFailure::Save:
+        return QStringLiteral("新しいサイトリストを保存できませんでした（") + m_failureReason
+            + QStringLiteral("）。") + retry;
+    case TBuildFailure::None:
+        break;
+    }
+    return {};
 }
 
 std::unique_ptr<TSiteList> TSiteListBuilder::LoadYahooSiteList()
 {
+    TYahooSiteList list = DownloadYahooSiteList(SiteListUrl());
+    if (list.Sites)
+        m_newSiteConfigId = list.SiteConfigId;
+    return std::move(list.Sites);
+}
+
+TSiteListBuilder::TYahooSiteList TSiteListBuilder::DownloadYahooSiteList(
+    const QString &url, const std::atomic<bool> *abort)
+{
+    TYahooSiteList list;
     try {
-        const QString text
-            = HttpGetText(SiteListUrl(), QByteArrayLiteral("UTF-8"), THttpKind::SiteList);
-        if (text.isEmpty())
-            return nullptr;
+        std::unique_ptr<THttpClient> client = CreateHTTPClient(THttpKind::SiteList);
+        client->SetAbortFlag(abort);
+        const THttpResponse response = client->Get(url);
+        if (!response.Completed || response.StatusCode != 200) {
+            list.Error = DownloadFailure(response);
+            AddErrorLog(kLoadLocation, QStringLiteral("download failed: ") + list.Error);
+            return list;
+        }
+        QByteArray body = response.Body;
+        if (body.startsWith("\xEF\xBB\xBF"))
+            body.remove(0, 3);
+        if (body.trimmed().isEmpty())
+            throw std::runtime_error("the answer is empty");
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
         if (error.error != QJsonParseError::NoError)
-            throw std::runtime_error(error.errorString().toStdString());
+            throw std::runtime_error(
+                "the answer is not JSON: " + error.errorString().toStdString());
         if (!doc.isObject())
             throw std::runtime_error("the site list is not a JSON object");
         const QJsonObject root = doc.object();
@@ -142,7 +265,6 @@ std::unique_ptr<TSiteList> TSiteListBuilder::LoadYahooSiteList()
                                              : (idValue.isDouble() ? idValue.toInteger() : 0);
         if (id <= 0)
             throw std::runtime_error("the site list has no usable siteConfigId");
-        m_newSiteConfigId = id;
 
         auto sites = std::make_unique<TSiteList>();
         const QJsonArray items = root.value(QStringLiteral("items")).toArray();
@@ -155,24 +277,25 @@ std::unique_ptr<TSiteList> TSiteListBuilder::LoadYahooSiteList()
                 const QJsonArray pair = item.toArray();
                 auto site = std::make_unique<TSiteRec>();
                 InitSiteRec(*site, static_cast<int>(i));
-                site->LatLon.Y = FeedCoordinate(pair.at(0));
-                site->LatLon.X = FeedCoordinate(pair.at(1));
+                site->LatLon.Y = FeedCoordinate(pair.at(0), i);
+                site->LatLon.X = FeedCoordinate(pair.at(1), i);
                 sites->push_back(std::move(site));
             }
         } catch (const std::exception &e) {
             // The sites before the bad entry are kept.
-            AddErrorLog(
-                QStringLiteral("TMakeSpotListForm.LoadYahooSiteList"), QString::fromUtf8(e.what()));
+            AddErrorLog(kLoadLocation, QString::fromUtf8(e.what()));
         }
         // A list without sites would replace the working one with an empty table.
         if (sites->empty())
             throw std::runtime_error("the site list has no sites");
-        return sites;
+        list.Sites = std::move(sites);
+        list.SiteConfigId = id;
     } catch (const std::exception &e) {
-        AddErrorLog(
-            QStringLiteral("TMakeSpotListForm.LoadYahooSiteList"), QString::fromUtf8(e.what()));
-        return nullptr;
+        list.Sites.reset();
+        list.Error = QString::fromUtf8(e.what());
+        AddErrorLog(kLoadLocation, list.Error);
     }
+    return list;
 }
 
 std::unique_ptr<TSiteList> TSiteListBuilder::LoadOrgSpotList()
@@ -283,9 +406,10 @@ QStringList TSiteListBuilder::SiteListLines(const TSiteList &sites, qint64 confi
 
 QString TSiteListBuilder::SaveSiteList(const TSiteList &sites)
 {
+    QString path;
     try {
         const QString folder = m_outputFolder.isEmpty() ? AppFolder : m_outputFolder;
-        const QString path = QDir(folder).filePath(QStringLiteral("SiteList_")
+        path = QDir(folder).filePath(QStringLiteral("SiteList_")
             + QString::number(m_newSiteConfigId) + QStringLiteral(".csv"));
         QByteArray bytes("\xEF\xBB\xBF");
         for (const QString &line : SiteListLines(sites, m_newSiteConfigId)) {
@@ -301,7 +425,10 @@ QString TSiteListBuilder::SaveSiteList(const TSiteList &sites)
             throw std::runtime_error(file.errorString().toStdString());
         return QDir::toNativeSeparators(path);
     } catch (const std::exception &e) {
-        AddErrorLog(QStringLiteral("TMakeSpotListForm.SaveSiteList"), QString::fromUtf8(e.what()));
+        m_failure = TBuildFailure::Save;
+        m_failureReason
+            = QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        AddErrorLog(QStringLiteral("TMakeSpotListForm.SaveSiteList"), m_failureReason);
         return {};
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -10,14 +11,17 @@
 
 #include "common/records.h"
 
+class QObject;
+
 namespace tavrio {
 
 using TSiteList = std::vector<std::unique_ptr<TSiteRec>>;
 
 // Builds a site list file for a newer feed site list: the feed gives positions only, the
-// built-in station table gives municipality and forecast area. Runs on the UI thread;
-// matching pumps the event loop every 16 sites so that Stop is seen while it runs (a
-// whole build takes well under a second, so no worker thread is worth its hand-over).
+// built-in station table gives municipality and forecast area. The download may run on a
+// worker thread of the builder's own (StartBuild), so the window and the monitor go on while
+// a slow or dead server is waited for; the rest runs on the UI thread, matching pumping the
+// event loop every 16 sites so that Stop is seen while it runs (it takes well under a second).
 class TSiteListBuilder final {
 public:
     // What the page shows while a build runs.
@@ -35,7 +39,24 @@ public:
     static constexpr int kMatchDigits = 1;
     static constexpr int kEventPumpInterval = 16;
 
+    // Why the last build wrote nothing.
+    enum class TBuildFailure {
+        None,
+        Download, // no usable site list came: the answer's status, the transport's failure,
+                  // or what was wrong with the document
+        Save, // the file could not be written
+    };
+
+    // The feed's site list as read from the download.
+    struct TYahooSiteList {
+        std::unique_ptr<TSiteList> Sites; // null when nothing usable came
+        qint64 SiteConfigId = 0;
+        QString Error; // why not: "HTTP 404", "time-out", "the site list has no sites"
+    };
+
     TSiteListBuilder();
+    // Ends a download in progress at once and waits for its thread; its result is dropped.
+    ~TSiteListBuilder();
     TSiteListBuilder(const TSiteListBuilder &) = delete;
     TSiteListBuilder &operator=(const TSiteListBuilder &) = delete;
 
@@ -45,9 +66,20 @@ public:
     void SetStationResource(const QString &path) { m_stationResource = path; }
     void SetOutputFolder(const QString &folder) { m_outputFolder = folder; }
 
-    // The whole build: download, load stations, match, save. The saved file's path, or
-    // empty when nothing was written.
+    // The whole build on this thread: download, load stations, match, save. The saved
+    // file's path, or empty when nothing was written (then LastFailure says why).
     QString Build();
+    // The same with the download on the builder's worker thread; the rest, and then `done`
+    // with the path, runs on `context`'s thread (the UI thread, the builder's too), and not
+    // at all when `context` or the builder is gone by then. False, and nothing started,
+    // while a build is running.
+    bool StartBuild(QObject *context, std::function<void(const QString &path)> done);
+    bool Building() const { return m_building; }
+    TBuildFailure LastFailure() const { return m_failure; }
+    // The reason in a few words ("HTTP 503"; "<path>: Permission denied").
+    QString LastFailureReason() const { return m_failureReason; }
+    // What the page tells the user when the last build wrote nothing; empty when it did.
+    QString FailureMessage() const;
     // Ends the matching after the current site; saving still follows. Any thread.
     void Cancel() { m_matchingCancelled.store(true); }
     bool MatchingCancelled() const { return m_matchingCancelled.load(); }
@@ -55,6 +87,10 @@ public:
     // The feed's site list, in feed order, or nullptr (download failed, not a site list,
     // no usable id, no sites). Sets NewSiteConfigId.
     std::unique_ptr<TSiteList> LoadYahooSiteList();
+    // Downloads and reads the feed's site list. Any thread; never throws; a failure is logged
+    // as "TMakeSpotListForm.LoadYahooSiteList". The request ends early when `abort` is set.
+    static TYahooSiteList DownloadYahooSiteList(
+        const QString &url, const std::atomic<bool> *abort = nullptr);
     // The built-in station table, or nullptr when it is missing or empty.
     std::unique_ptr<TSiteList> LoadOrgSpotList();
     // Completes the site from the first station (table order) at the same one-decimal
@@ -63,7 +99,8 @@ public:
     // Completes every site in order; a site without a station is reported and skipped.
     // Ends early on Stop or on an error. Returns the number of unmatched sites.
     int MatchSiteLists(TSiteList &sites, const TSiteList *stations);
-    // Writes "SiteList_<id>.csv" into the output folder; its path, or empty on failure.
+    // Writes "SiteList_<id>.csv" into the output folder; its path, or empty on failure
+    // (LastFailure is then Save).
     QString SaveSiteList(const TSiteList &sites);
 
     // The file's lines (without line ends), as SaveSiteList writes them.
@@ -76,6 +113,8 @@ public:
     const TSiteList *NiedList() const { return m_niedList.get(); }
 
 private:
+    // Everything after the download; UI thread.
+    QString FinishBuild(TYahooSiteList list);
     void Memo(const QString &line) const;
     QString SiteListUrl() const;
 
@@ -87,6 +126,13 @@ private:
     std::unique_ptr<TSiteList> m_niedList; // FNiedList
     qint64 m_newSiteConfigId = 0;
     std::atomic<bool> m_matchingCancelled{false};
+    TBuildFailure m_failure = TBuildFailure::None;
+    QString m_failureReason;
+    bool m_building = false; // UI thread
+    std::atomic<bool> m_abort{false}; // set when the builder goes
+    std::thread m_download;
+    // Expires with the builder: a delivery queued for a builder that is gone does nothing.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace tavrio

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_page.Builder().SetOutputFolder(m_dir.path());
     }
+    // Presses Start and waits until the build is over (Start is back on).
+    void Build()
+    {
+        m_page.Button5->click();
+        EXPECT_FALSE(m_page.Button5->isEnabled()) << "Start stays off while a build runs";
+        ASSERT_TRUE(test::PumpUntil([&] { return m_page.Button5->isEnabled(); }));
+    }
     QTemporaryDir m_dir;
     TMakeSpotListForm m_page;
 };
@@ -60,7 +68,7 @@ TEST_F(MakeSiteListPageTest, StartBuildsAndShowsTheClosingMessage)
 
     test::TFeedListServer server(FeedList(20));
     m_page.Builder().SetSiteListUrl(server.Url());
-    m_page.Button5->click();
+    Build();
 
     const QString path = m_dir.filePath(QStringLiteral("SiteList_20260123000000.csv"));
     EXPECT_TRUE(QFile::exists(path));
@@ -73,16 +81,26 @@ TEST_F(MakeSiteListPageTest, StartBuildsAndShowsTheClosingMessage)
     ASSERT_NE(m_page.SavedMessage(), nullptr);
     EXPECT_EQ(m_page.SavedMessage()->text(),
         QStringLiteral("新しいサイトリストを保存しました。Tavrioを再起動してください。"));
-    EXPECT_TRUE(m_page.Button5->isEnabled());
+    EXPECT_EQ(m_page.FailedMessage(), nullptr);
 }
 
 TEST_F(MakeSiteListPageTest, StopPressedWhileMatchingEndsItAndSavesTheRest)
 {
     test::TFeedListServer server(FeedList(100));
     m_page.Builder().SetSiteListUrl(server.Url());
-    // Delivered at the first event pump inside the matching, as a user's click would be.
-    QTimer::singleShot(0, m_page.Button2, &QPushButton::click);
-    m_page.Button5->click();
+    // The click is posted as the matching starts and delivered at its first event pump, as
+    // a user's click would be.
+    bool posted = false;
+    const auto connection = QObject::connect(m_page.Memo1, &QPlainTextEdit::textChanged, [&] {
+        if (!posted
+            && m_page.Memo1->toPlainText().endsWith(
+                QStringLiteral("Creating a new YahooSiteList ..."))) {
+            posted = true;
+            QTimer::singleShot(0, m_page.Button2, &QPushButton::click);
+        }
+    });
+    Build();
+    QObject::disconnect(connection);
 
     const QString path = m_dir.filePath(QStringLiteral("SiteList_20260123000000.csv"));
     const QStringList lines
@@ -96,16 +114,111 @@ TEST_F(MakeSiteListPageTest, StopPressedWhileMatchingEndsItAndSavesTheRest)
     EXPECT_NE(m_page.SavedMessage(), nullptr);
 }
 
-TEST_F(MakeSiteListPageTest, FailedDownloadLeavesOnlyTheLoadingLines)
+// A server that answers 503 after a while: the window goes on meanwhile (its event loop
+// runs a timer), and the page says why nothing was built.
+TEST_F(MakeSiteListPageTest, FailedDownloadSaysWhyWhileTheWindowGoesOn)
 {
-    m_page.Builder().SetSiteListUrl(QStringLiteral("http://127.0.0.1:9/SiteList/sitelist.json"));
-    m_page.Button5->click();
+    test::TLocalHttpServer slow;
+    slow.Server().Get(
+        "/SiteList/sitelist.json", [&](const httplib::Request &, httplib::Response &res) {
+            slow.Sleep(600);
+            res.status = 503;
+        });
+    slow.Listen();
+    m_page.Builder().SetSiteListUrl(slow.Url(QStringLiteral("/SiteList/sitelist.json")));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    Build();
+    ticker.stop();
+    EXPECT_GE(ticks, 10) << "the event loop stood still during the download";
+
     EXPECT_EQ(m_page.Memo1->toPlainText(),
-        QStringLiteral("loading YahooSiteList ...\nloading KyoshinSiteList ...\n"
-                       "KyoshinSiteList.Count= 1749\nCreating a new YahooSiteList ...\n"
-                       "Saving a new YahooSiteList ..."));
+        QStringLiteral("loading YahooSiteList ...\nYahooSiteList not loaded: HTTP 503"));
     EXPECT_EQ(m_page.SavedMessage(), nullptr);
+    ASSERT_NE(m_page.FailedMessage(), nullptr);
+    EXPECT_EQ(m_page.FailedMessage()->icon(), QMessageBox::Warning);
+    EXPECT_EQ(m_page.FailedMessage()->text(),
+        QStringLiteral(
+            "新しいサイトリストを取得できませんでした（HTTP 503）。サイトリストは更新されて"
+            "いません。時間をおいてもう一度［スタート］を押してください。"));
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(m_page.Button5->isEnabled());
+}
+
+TEST_F(MakeSiteListPageTest, NoServerSaysTheConnectionWasRefused)
+{
+    int port = 0;
+    {
+        test::TFeedListServer gone("");
+        port = gone.Port();
+    }
+    m_page.Builder().SetSiteListUrl(
+        QStringLiteral("http://127.0.0.1:%1/SiteList/sitelist.json").arg(port));
+    Build();
+    ASSERT_NE(m_page.FailedMessage(), nullptr);
+    EXPECT_TRUE(m_page.FailedMessage()->text().contains(QStringLiteral("（connection refused）")))
+        << m_page.FailedMessage()->text().toStdString();
+}
+
+TEST_F(MakeSiteListPageTest, FailedSaveSaysWhy)
+{
+    const test::TScopedAppFolder folder; // its own error log
+    test::TFeedListServer server(FeedList(3));
+    m_page.Builder().SetSiteListUrl(server.Url());
+    // A folder that is a file: nothing can be written under it, root or not.
+    const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+    test::WriteFile(blocker, "x");
+    m_page.Builder().SetOutputFolder(blocker);
+    Build();
+
+    EXPECT_EQ(m_page.SavedMessage(), nullptr);
+    ASSERT_NE(m_page.FailedMessage(), nullptr);
+    const QString text = m_page.FailedMessage()->text();
+    const QString path
+        = QDir::toNativeSeparators(blocker + QStringLiteral("/SiteList_20260123000000.csv"));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("新しいサイトリストを保存できませんでした（") + path + QStringLiteral(": ")))
+        << text.toStdString();
+    EXPECT_EQ(m_page.Builder().LastFailure(), TSiteListBuilder::TBuildFailure::Save);
+    EXPECT_FALSE(m_page.Builder().LastFailureReason().endsWith(QStringLiteral(": ")))
+        << "the reason names the system's error";
+    const QStringList memo = m_page.Memo1->toPlainText().split(u'\n');
+    EXPECT_EQ(memo.value(memo.size() - 2), QStringLiteral("Saving a new YahooSiteList ..."));
+    EXPECT_EQ(memo.last(), QStringLiteral("Not saved: ") + m_page.Builder().LastFailureReason());
+    EXPECT_TRUE(test::ErrorLogText().contains(QStringLiteral("TMakeSpotListForm.SaveSiteList")));
+
+    // The next Start, with the folder fixed, builds and replaces the warning.
+    m_page.Builder().SetOutputFolder(m_dir.path());
+    Build();
+    EXPECT_NE(m_page.SavedMessage(), nullptr);
+    EXPECT_EQ(m_page.FailedMessage(), nullptr);
+}
+
+TEST(MakeSiteListPageGone, APageClosedDuringTheDownloadGoesAtOnce)
+{
+    test::TLocalHttpServer slow;
+    std::atomic<bool> asked{false};
+    slow.Server().Get(
+        "/SiteList/sitelist.json", [&](const httplib::Request &, httplib::Response &res) {
+            asked = true;
+            slow.Sleep(20000);
+            res.status = 503;
+        });
+    slow.Listen();
+    QElapsedTimer timer;
+    {
+        TMakeSpotListForm page;
+        page.Builder().SetSiteListUrl(slow.Url(QStringLiteral("/SiteList/sitelist.json")));
+        page.Button5->click();
+        ASSERT_TRUE(test::PumpUntil([&] { return asked.load(); }));
+        timer.start();
+    }
+    // Not a speed measure: a page that waited for the server would take its 20 s.
+    EXPECT_LT(timer.elapsed(), 5000) << "the download was not cut short";
+    // Nothing is delivered to the page that is gone.
+    QCoreApplication::processEvents();
 }
 
 // The page after building from the feed's real list: every control filled in. With
@@ -120,7 +233,7 @@ TEST_F(MakeSiteListPageTest, PageAfterARealBuild)
     m_page.Builder().SetSiteListUrl(server.Url());
     m_page.resize(320, 560);
     m_page.show();
-    m_page.Button5->click();
+    Build();
 
     EXPECT_EQ(m_page.Label1->text(), QStringLiteral("Error: 1"));
     EXPECT_EQ(m_page.ProgressBar1->maximum(), 1549);

@@ -187,16 +187,19 @@ TEST_F(SiteListBuilderTest, UnusableFeedListWritesNothing)
         const char *name;
         std::string body;
         int status;
+        const char *reason; // the start of LastFailureReason
     };
     const Case cases[] = {
-        {"server error", "", 500},
-        {"not found", "", 404},
-        {"empty body", "", 200},
-        {"not JSON", "<html>maintenance</html>", 200},
-        {"JSON array, not an object", "[1,2]", 200},
-        {"no id", R"({"items":[[38.4,140.1]]})", 200},
-        {"id text that is not a number", R"({"siteConfigId":"new","items":[[38.4,140.1]]})", 200},
-        {"no sites", R"({"siteConfigId":20260123000000,"items":[]})", 200},
+        {"server error", "", 500, "HTTP 500"},
+        {"not found", "", 404, "HTTP 404"},
+        {"empty body", "", 200, "the answer is empty"},
+        {"not JSON", "<html>maintenance</html>", 200, "the answer is not JSON"},
+        {"JSON array, not an object", "[1,2]", 200, "the site list is not a JSON object"},
+        {"no id", R"({"items":[[38.4,140.1]]})", 200, "the site list has no usable siteConfigId"},
+        {"id text that is not a number", R"({"siteConfigId":"new","items":[[38.4,140.1]]})", 200,
+            "the site list has no usable siteConfigId"},
+        {"no sites", R"({"siteConfigId":20260123000000,"items":[]})", 200,
+            "the site list has no sites"},
     };
     m_builder.SetStationResource(WriteStations({}));
     for (const Case &c : cases) {
@@ -207,9 +210,14 @@ TEST_F(SiteListBuilderTest, UnusableFeedListWritesNothing)
         EXPECT_TRUE(m_builder.Build().isEmpty());
         EXPECT_EQ(m_builder.YahooList(), nullptr);
         EXPECT_FALSE(m_memo.contains(QStringLiteral("Saved as "), Qt::CaseSensitive));
-        EXPECT_EQ(m_memo.first(), QStringLiteral("loading YahooSiteList ..."));
-        for (const QString &line : m_memo)
-            EXPECT_FALSE(line.startsWith(QStringLiteral("Saved as"))) << line.toStdString();
+        // The memo says why and goes no further.
+        EXPECT_EQ(m_memo,
+            (QStringList{QStringLiteral("loading YahooSiteList ..."),
+                QStringLiteral("YahooSiteList not loaded: ") + m_builder.LastFailureReason()}));
+        EXPECT_EQ(m_builder.LastFailure(), TSiteListBuilder::TBuildFailure::Download);
+        EXPECT_TRUE(m_builder.LastFailureReason().startsWith(QString::fromLatin1(c.reason)))
+            << m_builder.LastFailureReason().toStdString();
+        EXPECT_TRUE(m_builder.FailureMessage().contains(m_builder.LastFailureReason()));
     }
     EXPECT_TRUE(CsvFiles().isEmpty()) << CsvFiles().join(u' ').toStdString();
 }
@@ -230,15 +238,20 @@ TEST_F(SiteListBuilderTest, NoServerAtAllWritesNothing)
 
 TEST_F(SiteListBuilderTest, BadEntryKeepsTheSitesBeforeIt)
 {
-    test::TFeedListServer server(
-        R"({"siteConfigId":20260123000000,"items":[[38.4,140.1],[35.3,136.8],"oops",[33.0,130.0]]})");
-    m_builder.SetSiteListUrl(server.Url());
-    auto sites = m_builder.LoadYahooSiteList();
-    ASSERT_NE(sites, nullptr);
-    ASSERT_EQ(sites->size(), 2u);
-    EXPECT_EQ((*sites)[1]->Index, 1);
-    EXPECT_FLOAT_EQ((*sites)[1]->LatLon.X, 136.8f);
-    EXPECT_FLOAT_EQ((*sites)[1]->LatLon.Y, 35.3f);
+    // Not a pair; a position no float holds (never converted); one given as text of such.
+    for (const char *bad : {R"("oops")", "[1e300,130.0]", R"(["33.0","-1e39"])"}) {
+        SCOPED_TRACE(bad);
+        test::TFeedListServer server(
+            std::string(R"({"siteConfigId":20260123000000,"items":[[38.4,140.1],[35.3,136.8],)")
+            + bad + ",[33.0,130.0]]}");
+        m_builder.SetSiteListUrl(server.Url());
+        auto sites = m_builder.LoadYahooSiteList();
+        ASSERT_NE(sites, nullptr);
+        ASSERT_EQ(sites->size(), 2u);
+        EXPECT_EQ((*sites)[1]->Index, 1);
+        EXPECT_FLOAT_EQ((*sites)[1]->LatLon.X, 136.8f);
+        EXPECT_FLOAT_EQ((*sites)[1]->LatLon.Y, 35.3f);
+    }
 }
 
 TEST_F(SiteListBuilderTest, MissingStationTableLeavesEverySiteUnmatched)
@@ -330,6 +343,10 @@ TEST_F(SiteListBuilderTest, UnwritableFolderReportsNoPath)
     EXPECT_TRUE(m_builder.Build().isEmpty());
     for (const QString &line : m_memo)
         EXPECT_FALSE(line.startsWith(QStringLiteral("Saved as"))) << line.toStdString();
+    EXPECT_EQ(m_builder.LastFailure(), TSiteListBuilder::TBuildFailure::Save);
+    EXPECT_TRUE(m_builder.LastFailureReason().startsWith(QDir::toNativeSeparators(
+        m_dir.filePath(QStringLiteral("missing/folder/SiteList_20260123000000.csv")))));
+    EXPECT_EQ(m_memo.last(), QStringLiteral("Not saved: ") + m_builder.LastFailureReason());
 }
 
 } // namespace

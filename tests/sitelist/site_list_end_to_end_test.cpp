@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include "common/date_time.h"
 #include "common/globals.h"
 #include "feed_replay.h"
+#include "local_servers.h"
 #include "monitor/realtime_decoder.h"
 #include "sitelist/make_site_list_page.h"
 #include "test_support.h"
@@ -102,9 +104,29 @@ TEST_F(SiteListEndToEndTest, NewerFeedListIsBuiltAndUsedAfterRestart)
         RunFor(300);
         EXPECT_EQ(window.CurrentPage(), piHome);
 
-        // The user opens the page and builds the list.
+        // The user opens the page and builds the list. The first try meets a server that
+        // is gone: the page says so, nothing is written, and the monitor goes on fetching.
         window.GotoPageOf(piMakeSiteList);
+        int gonePort = 0;
+        {
+            test::TFeedListServer gone("");
+            gonePort = gone.Port();
+        }
+        page->Builder().SetSiteListUrl(
+            QStringLiteral("http://127.0.0.1:%1/SiteList/sitelist.json").arg(gonePort));
         page->Button5->click();
+        ASSERT_TRUE(test::PumpUntil([&] { return page->Button5->isEnabled(); }));
+        ASSERT_NE(page->FailedMessage(), nullptr);
+        EXPECT_TRUE(page->FailedMessage()->text().contains(QStringLiteral("connection refused")));
+        EXPECT_FALSE(QFile::exists(siteListFile));
+        const qint64 afterFailure = m_replay.DocumentRequestCount();
+        EXPECT_TRUE(
+            test::PumpUntil([&] { return m_replay.DocumentRequestCount() >= afterFailure + 2; }));
+        EXPECT_EQ(window.CurrentPage(), piMakeSiteList);
+
+        page->Builder().SetSiteListUrl(QString()); // the setting's address again
+        page->Button5->click();
+        ASSERT_TRUE(test::PumpUntil([&] { return page->Button5->isEnabled(); }));
         EXPECT_TRUE(QFile::exists(siteListFile));
         EXPECT_NE(page->SavedMessage(), nullptr);
         window.close();
