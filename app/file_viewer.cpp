@@ -157,12 +157,41 @@ QString TFileViewerModel::DeleteQuestion(const QString &fileName)
     return QStringLiteral("ファイル「") + fileName + QStringLiteral("」 を削除しますか？");
 }
 
-QString TFileViewerModel::ReadText(const QString &path)
+TTextFileView ReadTextFile(const QString &path, qint64 maxBytes)
 {
+    TTextFileView view;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+        return view;
+    view.FileSize = file.size();
+    if (maxBytes <= 0 || view.FileSize <= maxBytes) {
+        view.Text = QString::fromUtf8(file.readAll());
+        return view;
+    }
+    // One byte more than is shown: when it is a line break, the tail starts a line.
+    if (!file.seek(view.FileSize - maxBytes - 1))
+        return view;
+    QByteArray tail = file.read(maxBytes + 1);
+    // Start at a line boundary; with no line break in the tail, at least not inside a
+    // character.
+    const qsizetype lineEnd = tail.indexOf('\n');
+    qsizetype start = lineEnd >= 0 ? lineEnd + 1 : 1;
+    if (lineEnd < 0) {
+        while (start < tail.size() && (static_cast<uchar>(tail.at(start)) & 0xC0) == 0x80)
+            ++start;
+    }
+    tail.remove(0, start);
+    view.Truncated = true;
+    view.Text = QStringLiteral(
+                    "※ ファイルが大きいため、末尾の %1 だけを表示しています（ファイル全体 %2）")
+                    .arg(FileSizeText(tail.size()), FileSizeText(view.FileSize))
+        + QStringLiteral("\n\n") + QString::fromUtf8(tail);
+    return view;
+}
+
+QString TFileViewerModel::ReadText(const QString &path)
+{
+    return ReadTextFile(path).Text;
 }
 
 } // namespace tavrio

@@ -31,6 +31,21 @@ bool FileKindOf(const QString &fileName, TFileKind &kind);
 // Size in kilobytes of 1000 bytes, rounded up, as "#,##0 KB".
 QString FileSizeText(qint64 bytes);
 
+// The most of a text file the viewer reads; of a larger file it shows the end.
+inline constexpr qint64 kMaxShownTextBytes = 4 * 1024 * 1024;
+
+// What the text viewer shows of a file.
+struct TTextFileView {
+    QString Text; // the whole file, or its last lines with the note above them
+    bool Truncated = false; // only the end is shown
+    qint64 FileSize = 0;
+};
+
+// Reads a text file as UTF-8. A file larger than `maxBytes` is read only in its last
+// `maxBytes`, from the first whole line in them, under a note that says so and gives
+// the file's size: a months-old log must not stall the window.
+TTextFileView ReadTextFile(const QString &path, qint64 maxBytes = kMaxShownTextBytes);
+
 // The file viewer's folder browsing over the program folder. The current folder is a
 // path relative to the root (empty for the root itself); it never leaves the root.
 // UI thread.
@@ -60,7 +75,7 @@ public:
     // The confirmation question for deleting an entry.
     static QString DeleteQuestion(const QString &fileName);
 
-    // Text of a listed text file, read as UTF-8.
+    // Text of a listed text file as the viewer shows it (ReadTextFile).
     static QString ReadText(const QString &path);
 
 private:

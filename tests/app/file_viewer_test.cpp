@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include "app/file_viewer.h"
+#include "app/file_viewer_page.h"
 #include "app/screenshot.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -134,6 +137,79 @@ TEST(FileViewer, TextIsReadAsUtf8)
     const QString path = root.filePath(QStringLiteral("a.txt"));
     tavrio::test::WriteFile(path, QStringLiteral("震度3\n二行目").toUtf8());
     EXPECT_EQ(TFileViewerModel::ReadText(path), QStringLiteral("震度3\n二行目"));
+}
+
+// A log of months: 5 MiB of numbered lines. The viewer reads only its last 4 MiB, starting
+// at a whole line, under a note that says so and gives the whole size; the page shows it.
+TEST(FileViewer, LargeTextFileShowsOnlyItsEndUnderANote)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("TavrioDebug.log"));
+    const QByteArray prefix = QStringLiteral("2024/05/01 12:00:03-行 ").toUtf8();
+    QByteArray content;
+    content.reserve(5 * 1024 * 1024 + 64);
+    int lines = 0;
+    while (content.size() < 5 * 1024 * 1024)
+        content += prefix + QByteArray::number(lines++).rightJustified(7, '0') + "\r\n";
+    tavrio::test::WriteFile(path, content);
+
+    const TTextFileView view = ReadTextFile(path);
+    EXPECT_TRUE(view.Truncated);
+    EXPECT_EQ(view.FileSize, content.size());
+    const qsizetype noteEnd = view.Text.indexOf(QStringLiteral("\n\n"));
+    ASSERT_GT(noteEnd, 0);
+    const QString note = view.Text.left(noteEnd);
+    EXPECT_TRUE(note.contains(QStringLiteral("末尾"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(FileSizeText(content.size()))) << note.toStdString();
+    const QString shown = view.Text.mid(noteEnd + 2);
+    EXPECT_LE(shown.toUtf8().size(), kMaxShownTextBytes);
+    EXPECT_GT(shown.toUtf8().size(), kMaxShownTextBytes - 100);
+    // Whole lines only, ending with the file's last one.
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("2024/05/01 12:00:03-行 ")))
+        << shown.left(40).toStdString();
+    EXPECT_TRUE(
+        shown.endsWith(QStringLiteral("行 %1\r\n").arg(lines - 1, 7, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(content.endsWith(shown.toUtf8()));
+
+    TFileViewerPage page(root.path());
+    page.InitFileViewer();
+    ASSERT_EQ(page.Model().Items().size(), 1u);
+    page.OpenEntry(0);
+    EXPECT_EQ(page.TabControl2->currentWidget(), page.Memo1);
+    EXPECT_TRUE(page.Memo1->toPlainText().startsWith(note));
+}
+
+TEST(FileViewer, TailCutsOnlyBetweenLinesOrCharacters)
+{
+    QTemporaryDir root;
+    struct Case {
+        const char *name;
+        QString content;
+        qint64 maxBytes;
+        QString shown; // what follows the note; empty: the whole file with no note
+    };
+    const Case cases[] = {
+        {"small file, whole", QStringLiteral("一\n二\n"), 100, QString()},
+        {"exactly the limit, whole", QStringLiteral("abc\ndef\n"), 8, QString()},
+        {"from the first whole line", QStringLiteral("aaaa\nbbbb\ncccc\n"), 12,
+            QStringLiteral("bbbb\ncccc\n")},
+        {"a line starting right at the cut is kept", QStringLiteral("aaaa\nbbbb\n"), 5,
+            QStringLiteral("bbbb\n")},
+        {"one long line: from a whole character", QStringLiteral("震度震度震度"), 8,
+            QStringLiteral("震度")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.filePath(QStringLiteral("a.txt"));
+        tavrio::test::WriteFile(path, c.content.toUtf8());
+        const TTextFileView view = ReadTextFile(path, c.maxBytes);
+        EXPECT_EQ(view.Truncated, !c.shown.isEmpty());
+        if (c.shown.isEmpty())
+            EXPECT_EQ(view.Text, c.content);
+        else
+            EXPECT_TRUE(view.Text.endsWith(QStringLiteral("\n\n") + c.shown))
+                << view.Text.toStdString();
+    }
 }
 
 TEST(ScreenShot, FileNameHoldsTheCorrectedTimeAsFourteenDigits)
