@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include <QClipboard>
@@ -143,8 +144,11 @@ float StrToFloatZero(QStringView text)
     const auto [ptr, ec] = std::from_chars(s.data(), end, value);
     if (ec != std::errc() || ptr != end)
         return 0.0f;
-    const float single = static_cast<float>(value);
-    return std::isfinite(single) ? single : 0.0f;
+    // A double beyond the float range has no float value: converting it is undefined.
+    if (!std::isfinite(value)
+        || std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return static_cast<float>(value);
 }
 
 bool IsTrueText(QStringView text)

@@ -76,6 +76,7 @@ TEST(StrToFloatZero, PointDecimalsOnly)
         {u"nan", 0.0f},
         {u"inf", 0.0f},
         {u"1e39", 0.0f}, // beyond float range
+        {u"-1e300", 0.0f},
         {u"35.6N", 0.0f},
     };
     for (const auto &c : cases) {
