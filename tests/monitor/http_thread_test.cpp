@@ -118,7 +118,19 @@ TDateTime At(int second)
 // Serves the feed under /RealTimeData/(date)/(datetime).json; chosen seconds misbehave.
 class FeedServer {
 public:
-    enum Fault { None, NotFound, ServerError, Slow, Gzip, Deflate, RedirectLoop, Garbage, Refused };
+    enum Fault {
+        None,
+        NotFound,
+        ServerError,
+        Slow,
+        Gzip,
+        Deflate,
+        RedirectLoop,
+        Garbage,
+        Refused,
+        Huge, // 100 MB streamed without a length
+        Trickle, // a byte every 100 ms, for a minute
+    };
 
     FeedServer()
     {
@@ -206,6 +218,29 @@ private:
             break;
         case Garbage:
             res.set_content("{\"realTimeData\":", "application/json");
+            break;
+        case Huge:
+            // Made as it goes; not a text type, which the server would compress.
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+                    static const std::string block(64 * 1024, ' ');
+                    if (offset >= 100u * 1000 * 1000) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(block.data(), block.size());
+                });
+            break;
+        case Trickle:
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 600) {
+                        sink.done();
+                        return true;
+                    }
+                    m_http.Sleep(100);
+                    return sink.write(" ", 1);
+                });
             break;
         case Refused: // well-formed JSON, but a magnitude the decoder does not accept
             res.set_content(FeedDocument(stamp, true, "M7").toStdString(), "application/json");
@@ -436,6 +471,8 @@ TEST_F(HttpThreadTest, FailuresAreReportedToTheHealthRecordWithTheirReason)
     m_server.SetFault(3, FeedServer::Refused);
     m_server.SetFault(4, FeedServer::Garbage);
     m_server.SetFault(5, FeedServer::ServerError);
+    m_server.SetFault(7, FeedServer::Huge);
+    m_server.SetFault(8, FeedServer::Trickle);
     struct Case {
         const char *name;
         int second;
@@ -456,6 +493,11 @@ TEST_F(HttpThreadTest, FailuresAreReportedToTheHealthRecordWithTheirReason)
             "受信データを読めません"},
         {"a document that is not JSON", 4, {}, TFeedFailureKind::RefusedDocument, 0,
             "受信データを読めません"},
+        // The feed's client keeps at most 2 MiB and gives up 2 s after its time-out.
+        {"a body over the feed's cap", 7, {}, TFeedFailureKind::NetworkError, 0,
+            "通信エラー (body larger than 2097152 bytes)"},
+        {"an answer trickling past the deadline", 8, {}, TFeedFailureKind::TimeOut, 0,
+            "タイムアウト"},
         {"a body cut short", 6,
             QStringLiteral("http://127.0.0.1:%1/(datetime).json").arg(truncated.Port()),
             TFeedFailureKind::NetworkError, 0, "通信エラー ("},
