@@ -25,10 +25,13 @@
 #include "app/title_bar_widget.h"
 #include "app/window_placement.h"
 #include "common/delay_execute.h"
+#include "common/desktop_notifier.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/ntp_client.h"
 #include "common/number_format.h"
+#include "common/push_sender.h"
+#include "common/screen_wake.h"
 #include "jma/jma_list_form.h"
 #include "location/basic_options_form.h"
 #include "maps/eew_panel_form.h"
@@ -82,6 +85,7 @@ TMainForm::TMainForm(QWidget *parent)
         m_trainingQueue = std::make_shared<TTrainingQueue>();
         BuildUi();
         HostPages();
+        BuildDesktopAlerts();
         TabControl1->setCurrentWidget(m_pages[piHome]);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { AppEvent(state); });
@@ -116,6 +120,12 @@ TMainForm::~TMainForm()
         FNTPClient.reset();
         FDelayExecute.reset();
         FKyoshinLayer.reset();
+        // Push messages still being posted end now (their threads are joined), so none
+        // writes a log line after the log is gone.
+        AbortPushPosts();
+        // The display is no longer held.
+        m_screenWake.reset();
+        m_notifier.reset();
         while (m_requestQueue && m_requestQueue->Count() > 0)
             m_requestQueue->Pop();
         while (m_responseQueue && m_responseQueue->Count() > 0) {
@@ -353,7 +363,9 @@ bool TMainForm::AppEvent(Qt::ApplicationState state)
         break;
     case Qt::ApplicationHidden:
     case Qt::ApplicationSuspended:
-        visible = false;
+        // Hidden in the tray the program goes on watching: fetching and alerts go on.
+        if (!m_inTray)
+            visible = false;
         break;
     }
     if (visible != FormVisible.load()) {
@@ -375,7 +387,14 @@ void TMainForm::StoreWindowPosition()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // FormCloseQuery: closing is always allowed.
+    // FormCloseQuery: closing is always allowed. Closed by the window manager (not by the
+    // tray's or the drawer's 終了, nor a termination signal) with KyoshinBasic
+    // CloseToTray on and a tray on the desktop, the window goes to the tray instead.
+    if (!m_closing && !AppClosing && CloseToTrayWanted()) {
+        HideToTray();
+        event->ignore();
+        return;
+    }
     if (!m_closing) {
         m_closing = true;
         try {

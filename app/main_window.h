@@ -15,12 +15,17 @@
 #include "monitor/page_items.h"
 
 class QAbstractButton;
+class QDBusConnection;
 class QMenu;
 class QStackedWidget;
 
 namespace tavrio {
 
+class TAlertSoundPlayer;
 class TBusyWatchdog;
+class TDesktopNotifier;
+class TScreenWake;
+class TTrayIcon;
 class TDelayExecute;
 class TKyoshinLayer;
 class TNTPClient;
@@ -48,7 +53,8 @@ class TBusySpinner;
 // closing), main_window_layout.cpp building it and hosting the pages,
 // main_window_pages.cpp moving between pages (drawer, sub-panel, busy indicator, map
 // position), main_window_monitor_view.cpp what the monitor engine sees (map, panels,
-// screenshots).
+// screenshots), main_window_alerts.cpp the alerts the engine asks for (sounds, desktop
+// notifications, waking the display, staying on top) and the tray icon.
 class TMainForm final : public QWidget, public IMonitorView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMainForm)
@@ -76,6 +82,25 @@ public:
     void SetFeedHealth(const TFeedHealthState &state) override;
     QImage ScreenShotForm() override;
     void SettingsApplied(const QString &section) override;
+    void PlayAlertSound(TAlertSound sound) override;
+    void ShowDesktopNotification(const TDesktopNote &note) override;
+    void SetEEWAttention(const TEEWAttention &attention) override;
+
+    // Alerts and the tray (main_window_alerts.cpp).
+    // Puts the notifications and the screen wake on another session bus and X display
+    // (the session's own are used by default).
+    void SetDesktopBus(const QDBusConnection &bus, const QString &xDisplay);
+    TTrayIcon *Tray() const { return m_tray; }
+    TDesktopNotifier *Notifier() const { return m_notifier.get(); }
+    TScreenWake *ScreenWake() const { return m_screenWake.get(); }
+    TAlertSoundPlayer *SoundPlayer() const { return m_sounds; }
+    // The window is hidden in the tray (closed with KyoshinBasic CloseToTray, or 隠す).
+    bool InTray() const { return m_inTray; }
+    void HideToTray();
+    void ShowFromTray();
+    // The title bar's close button: to the tray when KyoshinBasic CloseToTray is on and
+    // the desktop has a tray, else the program ends.
+    void CloseButtonClick();
 
     // Pages and panels.
     void GotoPage(QObject *sender);
@@ -159,6 +184,10 @@ private:
     void HostBasicOptionsPage();
     void ApplyStartAtLogin();
     void HostVolcanoPage();
+    void BuildDesktopAlerts();
+    bool CloseToTrayWanted() const;
+    void SetStaysOnTop(bool on);
+    void BringToFront();
     // The settings pages (and the volcano page) hold the settings by reference: they go
     // before the settings do.
     void FreeOptionsPage();
@@ -187,6 +216,8 @@ private:
     std::shared_ptr<TTrainingQueue> m_trainingQueue; // training console -> monitor
     std::unique_ptr<TPageNavigator> m_navigator;
     std::unique_ptr<TBusyWatchdog> m_busy;
+    std::unique_ptr<TDesktopNotifier> m_notifier;
+    std::unique_ptr<TScreenWake> m_screenWake;
 
     // Widgets (owned by their parents).
     TTitleBarWidget *m_titleBar = nullptr;
@@ -215,6 +246,8 @@ private:
     QMenu *Popup1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     TQuitSignals *m_quitSignals = nullptr;
+    TAlertSoundPlayer *m_sounds = nullptr;
+    TTrayIcon *m_tray = nullptr;
 
     bool FRepaintReady = false;
     bool ShownEnabled = true;
@@ -223,6 +256,12 @@ private:
     bool m_paintDone = false;
     bool m_closing = false;
     bool m_feedStale = false; // the map's time is greyed out
+    bool m_inTray = false;
+    // While a warning keeps the window on top: what to put back when it ends.
+    bool m_onTopHeld = false;
+    bool m_onTopBefore = false;
+    bool m_restoreToTray = false;
+    bool m_restoreMinimized = false;
     static constexpr quint32 kStaleTimeColor = 0xFF909090;
     Qt::KeyboardModifiers FShift;
     TScreenShotFlag FScreenShotFlag = ssNormal;

@@ -194,10 +194,7 @@ void TMainForm::ConnectDrawer()
 
 void TMainForm::ConnectTitleBar()
 {
-    connect(m_titleBar->SpeedButton1, &QToolButton::clicked, this, [this] {
-        AppClosing = true;
-        close();
-    });
+    connect(m_titleBar->SpeedButton1, &QToolButton::clicked, this, &TMainForm::CloseButtonClick);
     connect(m_titleBar->SpeedButton2, &QToolButton::clicked, this, [this] { showMinimized(); });
     connect(m_titleBar->SpeedButton6, &QToolButton::clicked, this,
         [this] { DrawerOpen() ? CloseDrawer() : OpenDrawer(); });
