@@ -410,6 +410,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
             }
         } catch (...) {
         }
+        // Hidden in the tray (ended from the tray's menu or by a signal) the window's
+        // close is no visible window closing, which is what ends the event loop: end it.
+        if (!isVisible())
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     event->accept();
 }
