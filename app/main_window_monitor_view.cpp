@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -201,6 +203,10 @@ void TMainForm::SettingsApplied(const QString &section)
         SetShindoPanelStyle();
         SetPanelPos();
         ApplyStartAtLogin();
+        // The logs rotate at the new size from their next line on.
+        if (Options)
+            SetLogMaxSize(
+                qint64{std::clamp(Options->KyoshinBasic().LogMaxSize(), 1, 100)} * 1000 * 1000);
     } else if (is("UserLocation")) {
         FillCurrentLocation();
         if (m_jmaPages.List)
