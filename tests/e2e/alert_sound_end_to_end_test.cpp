@@ -176,7 +176,9 @@ TEST(AlertSoundEndToEnd, TheWarningChimeComesOutOfTheSoundServer)
                        << loudest(peaks) << ", of " << peaks.size() * 50 << " ms recorded";
     EXPECT_LT(loudest(peaks), 0.99) << "the sound was clipped";
 
-    EXPECT_TRUE(program.Terminate(20000));
+    ASSERT_TRUE(program.Terminate(20000));
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 0);
     const QString errors = program.Text(QStringLiteral("TavrioError.log"));
     EXPECT_FALSE(errors.contains(QStringLiteral("TAlertSoundPlayer"))) << errors.toStdString();
     program.KeepOnFailure(::testing::Test::HasFailure());

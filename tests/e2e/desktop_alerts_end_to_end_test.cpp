@@ -140,7 +140,9 @@ TEST(DesktopAlertsEndToEnd, ClosedToTheTrayItWatchesOnAndAWarningBringsItOut)
         EXPECT_EQ(notifications.Notes[i].ReplacesId, first.Id)
             << notifications.Notes[i].Summary.toStdString();
 
-    EXPECT_TRUE(program.Terminate(20000));
+    ASSERT_TRUE(program.Terminate(20000));
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 0);
     EXPECT_TRUE(
         program.Text(QStringLiteral("TavrioInfo.log")).contains(QStringLiteral("Tavrio end")));
     program.KeepOnFailure(::testing::Test::HasFailure());
