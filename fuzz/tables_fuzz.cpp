@@ -5,7 +5,6 @@
 // as the program reads the built-in ones and a builder's site list. Built by
 // fuzz/build_readers.sh.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,10 +82,13 @@ void CityNames()
 {
     TAreaCodeLocation location(TAreaCodeLocationSources{g_tablePath, g_emptyPath});
     QSet<int> codes{0};
-    QSet<QString> names;
+    QSet<QString> splits; // prefecture and municipality of each line, as the lookup splits
     for (const TAreaCodeLocation::TCityRec &rec : location.CityList()) {
         codes.insert(rec.Code);
-        names.insert(rec.City);
+        QString prefecture;
+        QString municipality;
+        SplitPrefecture(rec.City, prefecture, municipality);
+        splits.insert(prefecture + u'\n' + municipality);
     }
     int checked = 0;
     for (const TAreaCodeLocation::TCityRec &rec : location.CityList()) {
@@ -97,12 +99,8 @@ void CityNames()
         if (!codes.contains(code))
             __builtin_trap();
         location.SetAddress(rec.City.left(rec.City.size() / 2 + 1));
-        const QString matched = location.PrefName() + location.CityName();
-        if (!matched.isEmpty()
-            && std::none_of(names.cbegin(), names.cend(), [&](const QString &name) {
-                   return name.startsWith(location.PrefName())
-                       && name.endsWith(location.CityName());
-               }))
+        const QString matched = location.PrefName() + u'\n' + location.CityName();
+        if (matched != u"\n" && !splits.contains(matched))
             __builtin_trap();
     }
     location.SetAddress(QStringLiteral("東京都千代田区"));
