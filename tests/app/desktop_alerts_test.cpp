@@ -69,13 +69,23 @@ TEST_F(DesktopAlertsTest, WarningAndOutageNotesReachTheDesktopAndAWarningsReport
         QStringLiteral("データが1分間届いていません"), false});
     ASSERT_TRUE(test::PumpUntil([&] { return server.Notes.size() == 3; }));
 
-    EXPECT_EQ(server.Notes[0].AppName, QStringLiteral("Tavrio"));
-    EXPECT_EQ(server.Notes[0].Hints.value(QStringLiteral("urgency")).toInt(), 2);
-    EXPECT_EQ(server.Notes[1].Summary, QStringLiteral("緊急地震速報（予報） 第2報"));
-    EXPECT_EQ(server.Notes[1].ReplacesId, server.Notes[0].Id);
-    EXPECT_EQ(server.Notes[2].Summary, QStringLiteral("強震モニタ"));
-    EXPECT_EQ(server.Notes[2].ReplacesId, 0u);
-    EXPECT_EQ(server.Notes[2].Hints.value(QStringLiteral("urgency")).toInt(), 1);
+    // The feed's note may reach the server before the second report, which waits for the
+    // first report's id.
+    auto note = [&](const QString &summary) {
+        for (const test::TReceivedNote &n : std::as_const(server.Notes))
+            if (n.Summary == summary)
+                return n;
+        return test::TReceivedNote{};
+    };
+    const test::TReceivedNote first = server.Notes[0];
+    const test::TReceivedNote second = note(QStringLiteral("緊急地震速報（予報） 第2報"));
+    const test::TReceivedNote feed = note(QStringLiteral("強震モニタ"));
+    EXPECT_EQ(first.AppName, QStringLiteral("Tavrio"));
+    EXPECT_EQ(first.Hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(second.ReplacesId, first.Id);
+    EXPECT_EQ(second.Hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(feed.ReplacesId, 0u);
+    EXPECT_EQ(feed.Hints.value(QStringLiteral("urgency")).toInt(), 1);
 }
 
 TEST_F(DesktopAlertsTest, AWarningHoldsTheDisplayAndTheTopUntilItEnds)
