@@ -1,5 +1,9 @@
 // The realtime decoder against the bare JSON parse of the same document: a feed-sized
-// document (1,550 sites, three warnings) decoded once per iteration.
+// document (1,550 sites, three warnings) decoded once per iteration. Instruction counts
+// are steadier than times on a shared machine: run one case under
+//   valgrind --tool=callgrind --toggle-collect='*::BM_DecodeRealTimeData(*' tavrio_bench \
+//     --benchmark_filter='^BM_DecodeRealTimeData$'
+// and divide by the decoder's calls (callgrind_annotate --tree=calling).
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +119,24 @@ void BM_DecodeResponseBody(benchmark::State &state)
     state.SetLabel("1550 sites, 3 reports");
 }
 BENCHMARK(BM_DecodeResponseBody)->Unit(benchmark::kMicrosecond);
+
+// A document outside the feed's plain shape takes Qt's JSON parser instead of the
+// one-pass reader: the same document that way, for what such a second costs.
+void BM_DecodeWithJsonParser(benchmark::State &state)
+{
+    const TSiteTables &tables = Tables();
+    const QByteArray body = Document().toUtf8();
+    for (auto _ : state) {
+        auto frame = DecodeRealTimeData(body, tables, TFeedReading::JsonParser);
+        benchmark::DoNotOptimize(frame.get());
+        if (!frame || frame->RealShindo.size() != kSites || frame->EEWList.size() != 3) {
+            state.SkipWithError("document not decoded as expected");
+            break;
+        }
+    }
+    state.SetLabel("1550 sites, 3 reports");
+}
+BENCHMARK(BM_DecodeWithJsonParser)->Unit(benchmark::kMicrosecond);
 
 // The same input path without the frame: UTF-16 text to UTF-8 and QJsonDocument.
 void BM_BareJsonParse(benchmark::State &state)

@@ -1,17 +1,17 @@
 #include "monitor/realtime_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <type_traits>
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 
 #include "common/date_time.h"
 #include "common/geodesy.h"
 #include "common/log.h"
 #include "common/number_format.h"
+#include "monitor/feed_document_reader.h"
 #include "monitor/site_tables.h"
 #include "monitor/strict_number.h"
 
@@ -22,45 +22,7 @@ namespace {
 // Thrown inside the decoder only; the document is lost, nothing is logged.
 struct TRefused { };
 
-// The feed sends every value as a JSON string ("18", "false"); older documents and
-// hand-written ones use numbers and booleans. Both are read through their text, so
-// "18" and 18 read alike. null (what the feed sends for empty sections) counts as
-// absent.
-std::optional<QString> TextOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        // An integral number keeps all its digits (siteConfigId has 14).
-        const qint64 a = value.toInteger(0);
-        const qint64 b = value.toInteger(1);
-        if (a == b)
-            return QString::number(a);
-        return ShortestDecimal(value.toDouble());
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> TextAt(const QJsonObject &object, QLatin1StringView key)
-{
-    const auto it = object.constFind(key);
-    if (it == object.constEnd())
-        return std::nullopt;
-    return TextOf(it.value());
-}
-
-int StrictInt(const QString &text)
+int StrictInt(QStringView text)
 {
     const auto value = ParseStrictInt(text);
     if (!value)
@@ -68,7 +30,7 @@ int StrictInt(const QString &text)
     return *value;
 }
 
-float StrictFloat(const QString &text)
+float StrictFloat(QStringView text)
 {
     const auto value = ParseStrictFloat(text);
     if (!value)
@@ -76,7 +38,7 @@ float StrictFloat(const QString &text)
     return *value;
 }
 
-TDateTime StrictTime(const QString &text)
+TDateTime StrictTime(QStringView text)
 {
     const auto value = ISO8601ToJst(text);
     if (!value)
@@ -84,33 +46,72 @@ TDateTime StrictTime(const QString &text)
     return *value;
 }
 
-bool IsTrueText(const QString &text)
+bool IsTrueText(QStringView text)
 {
     return text.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
 }
 
-void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshinRec &frame)
+// The strict readers over a value's text.
+int StrictInt(const TFeedText &text)
 {
+    return text.Read([](QStringView t) { return StrictInt(t); });
+}
+
+float StrictFloat(const TFeedText &text)
+{
+    return text.Read([](QStringView t) { return StrictFloat(t); });
+}
+
+TDateTime StrictTime(const TFeedText &text)
+{
+    return text.Read([](QStringView t) { return StrictTime(t); });
+}
+
+bool IsTrueText(const TFeedText &text)
+{
+    return text.Read([](QStringView t) { return IsTrueText(t); });
+}
+
+// The scale of one letter of the intensity string, or -1 when the site has no value.
+template <typename Char> int ScaleOfLetter(Char letter)
+{
+    using Unsigned = std::make_unsigned_t<Char>;
+    const int code = static_cast<int>(static_cast<Unsigned>(letter)) - 'a';
+    return code >= 0 && code <= kMaxScale ? code : -1;
+}
+
+// Once a second over about 1,550 letters: one copy per valid letter and nothing else.
+template <typename Char>
+void DecodeIntensity(
+    const Char *letters, qsizetype count, const TSiteTables &tables, TKyoshinRec &frame)
+{
+    static const std::array<float, kMaxScale + 1> shindoOfScale = [] {
+        std::array<float, kMaxScale + 1> table{};
+        for (int scale = 0; scale <= kMaxScale; ++scale)
+            table[static_cast<size_t>(scale)] = ScaleToShindo(scale);
+        return table;
+    }();
     const auto &sites = tables.SiteList();
+    const qsizetype covered = std::min<qsizetype>(count, static_cast<qsizetype>(sites.size()));
+    // A valid letter without a site means the string and the list disagree: the whole
+    // second is unusable rather than partly misplaced.
+    for (qsizetype p = covered; p < count; ++p) {
+        if (ScaleOfLetter(letters[p]) >= 0)
+            throw TRefused{};
+    }
     const int userSiteIndex = tables.UserSiteIndex();
     auto &out = frame.RealShindo;
-    out.reserve(std::min<size_t>(static_cast<size_t>(letters.size()), sites.size()));
+    out.reserve(static_cast<size_t>(covered));
     // The user's record is found while copying but pointed at only once the list is
     // complete, so a growing vector can never leave the pointer dangling.
     std::optional<size_t> userPos;
-    const QChar *chars = letters.constData();
-    const qsizetype count = letters.size();
-    for (qsizetype p = 0; p < count; ++p) {
-        const int code = static_cast<int>(chars[p].unicode()) - 'a';
-        if (code < 0 || code > kMaxScale)
+    for (qsizetype p = 0; p < covered; ++p) {
+        const int scale = ScaleOfLetter(letters[p]);
+        if (scale < 0)
             continue;
-        // A valid letter without a site means the string and the list disagree: the
-        // whole second is unusable rather than partly misplaced.
-        if (static_cast<size_t>(p) >= sites.size())
-            throw TRefused{};
         TSiteRec &site = out.emplace_back(*sites[static_cast<size_t>(p)]);
-        site.Scale = code;
-        site.Shindo = ScaleToShindo(code);
+        site.Scale = scale;
+        site.Shindo = shindoOfScale[static_cast<size_t>(scale)];
         if (site.Index == userSiteIndex)
             userPos = out.size() - 1;
     }
@@ -118,42 +119,41 @@ void DecodeIntensity(const QString &letters, const TSiteTables &tables, TKyoshin
         frame.UserSiteRec = &out[*userPos];
 }
 
-std::unique_ptr<TEEWRec> DecodeReport(const QJsonObject &item)
+std::unique_ptr<TEEWRec> DecodeReport(const TFeedReport &item)
 {
-    const auto reportId = TextAt(item, QLatin1StringView("reportId"));
-    if (!reportId || reportId->isEmpty())
+    const TFeedText &reportId = item[TReportKey::ReportId];
+    if (!reportId || reportId.IsEmpty())
         return nullptr;
     auto rec = std::make_unique<TEEWRec>();
-    InitEEWRec(*rec, *reportId);
+    InitEEWRec(*rec, reportId.ToString());
 
-    if (const auto t = TextAt(item, QLatin1StringView("reportTime")))
-        rec->ReportTime = StrictTime(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("isCancel")))
-        rec->IsCancel = IsTrueText(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("isTraining")))
-        rec->IsTraining = IsTrueText(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("isFinal")))
-        rec->IsFinal = IsTrueText(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("reportNum")))
-        rec->ReportNo = StrictInt(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("originTime")))
-        rec->OriginTime = StrictTime(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("regionCode")))
-        rec->EpicenterCode = StrictInt(*t);
-    if (const auto t = TextAt(item, QLatin1StringView("regionName")))
-        rec->EpicenterName = *t;
+    if (const auto &t = item[TReportKey::ReportTime])
+        rec->ReportTime = StrictTime(t);
+    if (const auto &t = item[TReportKey::IsCancel])
+        rec->IsCancel = IsTrueText(t);
+    if (const auto &t = item[TReportKey::IsTraining])
+        rec->IsTraining = IsTrueText(t);
+    if (const auto &t = item[TReportKey::IsFinal])
+        rec->IsFinal = IsTrueText(t);
+    if (const auto &t = item[TReportKey::ReportNum])
+        rec->ReportNo = StrictInt(t);
+    if (const auto &t = item[TReportKey::OriginTime])
+        rec->OriginTime = StrictTime(t);
+    if (const auto &t = item[TReportKey::RegionCode])
+        rec->EpicenterCode = StrictInt(t);
+    if (const auto &t = item[TReportKey::RegionName])
+        rec->EpicenterName = t.ToString();
     // "N35.65": the hemisphere letter is dropped, not interpreted, and only as many
     // characters are read as the feed's one-decimal form needs.
-    if (const auto t = TextAt(item, QLatin1StringView("latitude")))
-        rec->Epicenter.Y = StrictFloat(t->mid(1, 4));
-    if (const auto t = TextAt(item, QLatin1StringView("longitude")))
-        rec->Epicenter.X = StrictFloat(t->mid(1, 5));
-    if (const auto t = TextAt(item, QLatin1StringView("depth")))
-        rec->Depth = *t;
-    if (const auto t = TextAt(item, QLatin1StringView("magnitude")))
-        rec->Magnitude = StrictFloat(*t);
-    const QString calcIntensity
-        = TextAt(item, QLatin1StringView("calcintensity")).value_or(QString());
+    if (const auto &t = item[TReportKey::Latitude])
+        rec->Epicenter.Y = t.Read([](QStringView v) { return StrictFloat(v.mid(1, 4)); });
+    if (const auto &t = item[TReportKey::Longitude])
+        rec->Epicenter.X = t.Read([](QStringView v) { return StrictFloat(v.mid(1, 5)); });
+    if (const auto &t = item[TReportKey::Depth])
+        rec->Depth = t.ToString();
+    if (const auto &t = item[TReportKey::Magnitude])
+        rec->Magnitude = StrictFloat(t);
+    const QString calcIntensity = item[TReportKey::CalcIntensity].ToString();
 
     if (rec->Epicenter.X > 0 && rec->Epicenter.Y > 0)
         rec->EpicenterXY = LatLonToMapXY(rec->Epicenter);
@@ -164,40 +164,31 @@ std::unique_ptr<TEEWRec> DecodeReport(const QJsonObject &item)
     return rec;
 }
 
-void DecodeWaveRadii(const QJsonArray &waves, TKyoshinRec &frame)
+void DecodeWaveRadii(const std::vector<TFeedWave> &waves, TKyoshinRec &frame)
 {
-    const qsizetype n = std::min<qsizetype>(waves.size(), frame.EEWList.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const QJsonObject wave = waves.at(i).toObject();
-        TEEWRec &rec = *frame.EEWList[static_cast<size_t>(i)];
-        if (const auto t = TextAt(wave, QLatin1StringView("pRadius"))) {
-            rec.PWaveRadius = StrictFloat(*t);
+    const size_t n = std::min(waves.size(), frame.EEWList.size());
+    for (size_t i = 0; i < n; ++i) {
+        const TFeedWave &wave = waves[i];
+        TEEWRec &rec = *frame.EEWList[i];
+        if (wave.PRadius) {
+            rec.PWaveRadius = StrictFloat(wave.PRadius);
             rec.PWaveRadiusInMap
                 = static_cast<float>(KmToMapPixels(rec.Epicenter, rec.PWaveRadius));
         }
-        if (const auto t = TextAt(wave, QLatin1StringView("sRadius"))) {
-            rec.SWaveRadius = StrictFloat(*t);
+        if (wave.SRadius) {
+            rec.SWaveRadius = StrictFloat(wave.SRadius);
             rec.SWaveRadiusInMap
                 = static_cast<float>(KmToMapPixels(rec.Epicenter, rec.SWaveRadius));
         }
     }
 }
 
-QJsonObject ObjectAt(const QJsonObject &object, QLatin1StringView key)
+// The frame of one document's values, whichever reader took them out.
+std::unique_ptr<TKyoshinRec> BuildFrame(const TFeedFields &fields, const TSiteTables &tables)
 {
-    return object.value(key).toObject();
-}
-
-std::unique_ptr<TKyoshinRec> DecodeDocument(
-    const QJsonDocument &document, const TSiteTables &tables)
-{
-    if (!document.isObject())
-        return nullptr;
-    const QJsonObject root = document.object();
-    const QJsonObject realTimeData = ObjectAt(root, QLatin1StringView("realTimeData"));
-
-    if (const auto idText = TextAt(realTimeData, QLatin1StringView("siteConfigId"))) {
-        const qint64 id = ParseStrictInt64(*idText).value_or(0);
+    if (fields.SiteConfigId) {
+        const qint64 id = fields.SiteConfigId.Read(
+            [](QStringView t) { return ParseStrictInt64(t).value_or(0); });
         if (id > tables.LoadedSiteConfigId()) {
             NewSiteConfigFound.store(true);
             if (!NewSiteConfigHandled.load())
@@ -207,32 +198,42 @@ std::unique_ptr<TKyoshinRec> DecodeDocument(
     }
 
     TDateTime dataTime = 0.0;
-    if (const auto t = TextAt(realTimeData, QLatin1StringView("dataTime")))
-        dataTime = StrictTime(*t);
+    if (fields.DataTime)
+        dataTime = StrictTime(fields.DataTime);
 
     auto frame = std::make_unique<TKyoshinRec>();
     InitKyoshinRec(*frame, dataTime);
     frame->KyoshinDateTime = dataTime;
 
-    if (const auto letters = TextAt(realTimeData, QLatin1StringView("intensity"));
-        letters && !letters->isEmpty())
-        DecodeIntensity(*letters, tables, *frame);
-
-    const QJsonValue reports
-        = ObjectAt(root, QLatin1StringView("hypoInfo")).value(QLatin1StringView("items"));
-    if (reports.isArray()) {
-        const QJsonArray items = reports.toArray();
-        for (const QJsonValue &item : items) {
-            if (auto rec = DecodeReport(item.toObject()))
-                frame->EEWList.push_back(std::move(rec));
-        }
+    if (!fields.IntensityText.isEmpty()) {
+        DecodeIntensity(fields.IntensityText.utf16(), fields.IntensityText.size(), tables, *frame);
+    } else if (!fields.IntensityAscii.isEmpty()) {
+        DecodeIntensity(fields.IntensityAscii.data(), fields.IntensityAscii.size(), tables, *frame);
     }
 
-    const QJsonValue waves
-        = ObjectAt(root, QLatin1StringView("psWave")).value(QLatin1StringView("items"));
-    if (waves.isArray())
-        DecodeWaveRadii(waves.toArray(), *frame);
+    for (const TFeedReport &item : fields.Reports) {
+        if (auto rec = DecodeReport(item))
+            frame->EEWList.push_back(std::move(rec));
+    }
+    DecodeWaveRadii(fields.Waves, *frame);
     return frame;
+}
+
+// Any document, through Qt's parser.
+std::unique_ptr<TKyoshinRec> DecodeWithJsonParser(const QByteArray &utf8, const TSiteTables &tables)
+{
+    // Broken UTF-8 reads as the body read as text reads it, with replacement
+    // characters: a stray byte in a region name must not cost the whole second, and
+    // the parser alone refuses some broken strings and lets others through.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        utf8.isValidUtf8() ? utf8 : QString::fromUtf8(utf8).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return nullptr;
+    const std::optional<TFeedFields> fields = FeedFieldsOfJson(document);
+    if (!fields)
+        return nullptr;
+    return BuildFrame(*fields, tables);
 }
 
 } // namespace
@@ -242,19 +243,17 @@ float ScaleToShindo(int scale)
     return static_cast<float>(std::max(-3.0, scale / 2.0 - 5.0));
 }
 
-std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables)
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(
+    const QByteArray &utf8, const TSiteTables &tables, TFeedReading reading)
 {
     try {
-        // Broken UTF-8 reads as the body read as text reads it, with replacement
-        // characters: a stray byte in a region name must not cost the whole second, and
-        // the parser alone refuses some broken strings and lets others through. A sound
-        // body, the normal case, pays only for the check.
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(
-            utf8.isValidUtf8() ? utf8 : QString::fromUtf8(utf8).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            return nullptr;
-        return DecodeDocument(document, tables);
+        // The feed's every-second documents take the one-pass reader; anything it does
+        // not take is read by the JSON parser, which has the last word on what is JSON.
+        if (reading == TFeedReading::Auto) {
+            if (const std::optional<TFeedFields> fields = ReadPlainFeedDocument(utf8))
+                return BuildFrame(*fields, tables);
+        }
+        return DecodeWithJsonParser(utf8, tables);
     } catch (...) {
         // A refused field, or anything the libraries throw (allocation failure on a
         // monstrous document): the second is simply lost.

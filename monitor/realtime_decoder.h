@@ -36,11 +36,17 @@ inline std::atomic<bool> NewSiteConfigHandled{false};
 // every document is refused.
 inline std::atomic<const TSiteTables *> ActiveSiteTables{nullptr};
 
+// How a document is read. Auto: the feed's plain shape in one pass over the bytes, any
+// other document through Qt's JSON parser. JsonParser: every document through the
+// parser, the reference the one-pass reader is held to (both give the same frame).
+enum class TFeedReading { Auto, JsonParser };
+
 // One document of the feed, the response body as received (UTF-8), to one frame, or
 // nullptr when the document is refused (not JSON, not an object, a newer site list, a
 // strict field that does not parse, a letter without a site). Never throws, whatever
 // the input. The fetch threads hand their bodies straight in.
-std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QByteArray &utf8, const TSiteTables &tables);
+std::unique_ptr<TKyoshinRec> DecodeRealTimeData(
+    const QByteArray &utf8, const TSiteTables &tables, TFeedReading reading = TFeedReading::Auto);
 // The same from text already in UTF-16, as tests and tools build their documents; the
 // one-argument form decodes against ActiveSiteTables.
 std::unique_ptr<TKyoshinRec> DecodeRealTimeData(const QString &text, const TSiteTables &tables);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include <QByteArray>
+
 namespace tavrio {
 
 namespace {
@@ -113,12 +115,21 @@ std::optional<double> ParseStrictDouble(QStringView text)
     if (i != n)
         return std::nullopt;
     // The text is pure ASCII now. from_chars ignores the process locale (QApplication
-    // sets the user's, where strtod might expect a comma) but takes no leading '+'.
-    const QByteArray ascii = text.toLatin1();
-    const char *begin = ascii.constData();
-    const char *end = begin + ascii.size();
-    if (*begin == '+')
-        ++begin;
+    // sets the user's, where strtod might expect a comma) but takes no leading '+'. The
+    // feed's numbers are short: narrowed on the stack, they cost no allocation.
+    if (text[0] == u'+')
+        text = text.sliced(1);
+    constexpr qsizetype kStackChars = 64;
+    char stack[kStackChars];
+    QByteArray heap;
+    char *begin = stack;
+    if (text.size() > kStackChars) {
+        heap.resize(text.size());
+        begin = heap.data();
+    }
+    for (qsizetype k = 0; k < text.size(); ++k)
+        begin[k] = static_cast<char>(text[k].unicode());
+    const char *end = begin + text.size();
     double value = 0.0;
     const auto result = std::from_chars(begin, end, value);
     if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
