@@ -104,10 +104,40 @@ bool TRequestThread::Step()
     return !Stopping();
 }
 
-// Runs on the scheduler thread.
+bool TRequestThread::FirstStep()
+{
+    if (Stopping())
+        return false;
+    try {
+        const int subSecond = CachedAccessDelay.load() % 1000;
+        // Due instants lie at whole seconds plus the delay's part below one; the latest
+        // one not after now asks for a second the feed has published, and the next one
+        // for a second it may not have yet.
+        const TDateTime latestDue
+            = IncMilliSecond(TruncToSecond(IncMilliSecond(CorrectedNow(), -subSecond)), subSecond);
+        FNextAccessTime = latestDue;
+        if (!Step())
+            return false;
+        // Step schedules from the clock, which lands a second too far when the clock's
+        // milliseconds are still below the delay's: the due time after the served one is
+        // still ahead then, and its second would be left out.
+        const TDateTime following = IncSecond(latestDue, 1);
+        if (MilliSecondsBetween(following, FNextAccessTime) > 0
+            && MilliSecondsBetween(CorrectedNow(), following) > 0)
+            FNextAccessTime = following;
+    } catch (...) {
+        // As in Step: a failed pass costs at most that second.
+        ScheduleNextAccess();
+    }
+    return !Stopping();
+}
+
+// Runs on the scheduler thread. The first request goes out at once: waiting for the next
+// due time would leave the window without a frame for up to a second after start.
 void TRequestThread::Execute()
 {
-    ScheduleNextAccess();
+    if (!FirstStep())
+        return;
     while (Step()) {
         const auto untilDue
             = std::chrono::milliseconds(MilliSecondsBetween(CorrectedNow(), FNextAccessTime));

@@ -46,6 +46,11 @@ public:
     // The thread calls it at each due time, and at least once a second; tests call it
     // with a manual clock.
     bool Step();
+    // The first pass, when the thread starts: asks at once for the newest second the feed
+    // already has by the schedule's own rule (the second the latest due time not after
+    // now asks for), then leaves the schedule at the due time after that one, so no
+    // second is asked for twice or left out. Returns false when the loop should end.
+    bool FirstStep();
 
     TDateTime NextAccessTime() const { return FNextAccessTime; }
     TDateTime ImageTimeStamp() const { return FImageTimeStamp; }

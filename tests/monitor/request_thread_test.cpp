@@ -225,6 +225,77 @@ TEST_F(RequestThreadTest, RunningSchedulerFollowsACorrectionWhileItSleeps)
     TimeOffset = 0.0;
 }
 
+// At start the scheduler asks at once for the newest second the feed already has by the
+// schedule's rule (second S is asked for AccessDelay after S, or 4 s plus the part below a
+// second before the clock is synchronised), then goes on at the due times: every second
+// after it once, none twice, none left out.
+TEST_F(RequestThreadTest, FirstRequestAsksAtOnceForTheNewestPublishedSecond)
+{
+    struct Case {
+        int accessDelay;
+        bool synced;
+        TDateTime start;
+        TDateTime first; // asked for at once
+        TDateTime nextDue;
+    };
+    const Case cases[] = {
+        {2000, true, At(9, 300), At(7), At(10)},
+        {2000, false, At(9, 300), At(5), At(10)},
+        {2000, true, At(10), At(8), At(11)},
+        {1500, true, At(9, 300), At(7), At(9, 500)},
+        {1500, true, At(9, 700), At(8), At(10, 500)},
+        {1500, false, At(9, 300), At(4), At(9, 500)},
+        {2900, true, At(9), At(6), At(9, 900)},
+        {4000, true, At(9, 999), At(5), At(10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.accessDelay) + (c.synced ? " synced" : " unsynced") + " from "
+            + Stamp(c.start));
+        UseManualClock(c.start);
+        CachedAccessDelay = c.accessDelay;
+        NTPSynced = c.synced;
+        TRequestThread thread(m_queue);
+        ASSERT_TRUE(thread.FirstStep());
+        std::vector<TDateTime> queued = Drain();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(Stamp(queued[0]), Stamp(c.first));
+        // Published by the rule, and the next second not yet.
+        const int lag = c.synced ? c.accessDelay : 4000 + c.accessDelay % 1000;
+        EXPECT_GE(MilliSecondsBetween(IncMilliSecond(c.first, lag), c.start), 0);
+        EXPECT_LT(MilliSecondsBetween(IncMilliSecond(c.first, lag + 1000), c.start), 0);
+        EXPECT_EQ(Stamp(thread.NextAccessTime()), Stamp(c.nextDue));
+
+        // Three seconds of passes 100 ms apart: one request per second, in order.
+        for (int pass = 1; pass <= 30; ++pass) {
+            SetManualClock(IncMilliSecond(c.start, 100 * pass));
+            ASSERT_TRUE(thread.Step());
+            for (const TDateTime data : Drain())
+                queued.push_back(data);
+        }
+        ASSERT_GE(queued.size(), 3u);
+        for (std::size_t i = 1; i < queued.size(); ++i)
+            EXPECT_EQ(Stamp(queued[i]), Stamp(IncSecond(queued[0], static_cast<int>(i))));
+    }
+}
+
+// The running thread on a clock that stands still before any due time: the first request
+// is there all the same, and it is the only one.
+TEST_F(RequestThreadTest, StartedSchedulerQueuesItsFirstRequestWithoutWaitingForADueTime)
+{
+    UseManualClock(At(9, 300));
+    NTPSynced = true;
+    CachedAccessDelay = 2000;
+    int wakes = 0;
+    TRequestThread thread(m_queue, [&wakes] { ++wakes; });
+    thread.Start();
+    ASSERT_TRUE(test::PumpUntil([&] { return ItemCount(m_queue.get()) > 0; }));
+    thread.Stop();
+    const std::vector<TDateTime> queued = Drain();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(Stamp(queued[0]), Stamp(At(7)));
+    EXPECT_EQ(wakes, 1);
+}
+
 TEST_F(RequestThreadTest, PausedMonitorKeepsTheRhythmButQueuesNothing)
 {
     UseManualClock(At(9, 300));
