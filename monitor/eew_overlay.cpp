@@ -21,6 +21,38 @@ bool InsideLayer(const QImage &layer, TPoint p)
     return p.X >= 0 && p.Y >= 0 && p.X < layer.width() && p.Y < layer.height();
 }
 
+// Rectangles, one or two per band of 8 rows, that together hold every pixel within
+// `margin` of the circle around `centre` (a pixel corner) with `radius`: where a 1-pixel
+// antialiased outline can have drawn. Far fewer pixels than the square for a large front.
+void RingRects(QPointF centre, double radius, double margin, std::vector<QRect> &out)
+{
+    constexpr int band = 8;
+    const double outer = radius + margin;
+    const double inner = std::max(0.0, radius - margin);
+    const int top = static_cast<int>(std::floor(centre.y() - outer));
+    const int bottom = static_cast<int>(std::ceil(centre.y() + outer));
+    for (int y0 = top - ((top % band) + band) % band; y0 < bottom; y0 += band) {
+        const double a = y0 - centre.y();
+        const double b = y0 + band - centre.y();
+        const double nearest = (a <= 0 && b >= 0) ? 0.0 : std::min(std::abs(a), std::abs(b));
+        const double farthest = std::max(std::abs(a), std::abs(b));
+        if (nearest > outer)
+            continue;
+        const double xo = std::sqrt(outer * outer - nearest * nearest);
+        const double xi = farthest < inner ? std::sqrt(inner * inner - farthest * farthest) : 0.0;
+        const int left = static_cast<int>(std::floor(centre.x() - xo)) - 1;
+        const int right = static_cast<int>(std::ceil(centre.x() + xo)) + 1; // exclusive
+        const int holeLeft = static_cast<int>(std::ceil(centre.x() - xi));
+        const int holeRight = static_cast<int>(std::floor(centre.x() + xi)); // exclusive
+        if (holeRight - holeLeft < 2) {
+            out.push_back(QRect(left, y0, right - left, band));
+            continue;
+        }
+        out.push_back(QRect(left, y0, holeLeft - left, band));
+        out.push_back(QRect(holeRight, y0, right - holeRight, band));
+    }
+}
+
 void LogError(const char *location, const std::exception &e)
 {
     AddErrorLog(QString::fromLatin1(location), QString::fromUtf8(e.what()));
@@ -66,33 +98,47 @@ void TEEWOverlay::DrawUserLocation(QImage &layer, TPoint pointXY, int markerType
     }
 }
 
-void TEEWOverlay::DrawREEWInfo(
-    QImage &layer, const TKyoshinRec &frame, const TOverlaySettings &settings)
+void TEEWOverlay::DrawREEWInfo(QImage &layer, const TKyoshinRec &frame,
+    const TOverlaySettings &settings, std::vector<QRect> *drawn)
 {
     try {
         const int half = MarkerSize / 2;
         // A cancelled report withdraws its event: no epicentre, no fronts (a cancellation
         // may come without any epicentre at all).
-        for (const auto &report : frame.EEWList)
-            if (!report->IsCancel && InsideLayer(layer, report->EpicenterXY))
-                TIntensityRenderer::BlendImage(
-                    layer, m_epicenter, report->EpicenterXY.X - half, report->EpicenterXY.Y - half);
+        for (const auto &report : frame.EEWList) {
+            if (report->IsCancel || !InsideLayer(layer, report->EpicenterXY))
+                continue;
+            const int x = report->EpicenterXY.X - half;
+            const int y = report->EpicenterXY.Y - half;
+            TIntensityRenderer::BlendImage(layer, m_epicenter, x, y);
+            if (drawn)
+                drawn->push_back(QRect(QPoint(x, y), m_epicenter.size()));
+        }
         if (!settings.PWave.Visible && !settings.SWave.Visible)
             return;
         for (const auto &report : frame.EEWList) {
             if (AppClosing)
                 return;
             if (!report->IsCancel && report->DepthInt < MaxFrontDepthKm)
-                DrawPSWave(layer, *report, settings);
+                DrawPSWave(layer, *report, settings, drawn);
         }
     } catch (const std::exception &e) {
         LogError("TKyoshinLayer.DrawREEWInfo", e);
     }
 }
 
-void TEEWOverlay::DrawFront(QImage &layer, TPoint centre, float radius, const TWaveSettings &wave)
+void TEEWOverlay::DrawFront(QImage &layer, TPoint centre, float radius, const TWaveSettings &wave,
+    std::vector<QRect> *drawn)
 {
     const QRectF square(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius);
+    if (drawn) {
+        // An outline touches a ring; a disc its square, widened for antialiasing and the
+        // shaded disc's rounding.
+        if (wave.Fill)
+            drawn->push_back(square.toAlignedRect().adjusted(-2, -2, 2, 2));
+        else
+            RingRects(QPointF(centre.X, centre.Y), radius, 2.0, *drawn);
+    }
     if (wave.Fill && wave.FillFocusOnOuter) {
         const QImage disc = GetGradientBitmap(
             square.width(), square.height(), wave.Color, wave.FillStart, wave.FillEnd);
@@ -116,18 +162,19 @@ void TEEWOverlay::DrawFront(QImage &layer, TPoint centre, float radius, const TW
     painter.drawEllipse(square);
 }
 
-void TEEWOverlay::DrawPSWave(QImage &layer, const TEEWRec &report, const TOverlaySettings &settings)
+void TEEWOverlay::DrawPSWave(QImage &layer, const TEEWRec &report, const TOverlaySettings &settings,
+    std::vector<QRect> *drawn)
 {
     try {
         // Both fronts go together once the P front is past the range.
         const bool inRange = report.PWaveRadius <= MaxFrontRadiusKm;
         if (settings.PWave.Visible && report.PWaveRadiusInMap > 0 && inRange)
-            DrawFront(layer, report.EpicenterXY, report.PWaveRadiusInMap, settings.PWave);
+            DrawFront(layer, report.EpicenterXY, report.PWaveRadiusInMap, settings.PWave, drawn);
         if (AppClosing)
             return;
         // The S front is drawn last so it lies on top.
         if (settings.SWave.Visible && report.SWaveRadiusInMap > 0 && inRange)
-            DrawFront(layer, report.EpicenterXY, report.SWaveRadiusInMap, settings.SWave);
+            DrawFront(layer, report.EpicenterXY, report.SWaveRadiusInMap, settings.SWave, drawn);
     } catch (const std::exception &e) {
         LogError("TKyoshinLayer.DrawPSWave", e);
     }

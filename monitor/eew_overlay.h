@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QImage>
+#include <QRect>
 
 #include "common/records.h"
 
@@ -48,8 +51,12 @@ public:
     void SetMarkerImages(const QImage &epicenter, const QImage &home, const QImage &pin);
 
     void DrawUserLocation(QImage &layer, TPoint pointXY, int markerType);
-    void DrawREEWInfo(QImage &layer, const TKyoshinRec &frame, const TOverlaySettings &settings);
-    void DrawPSWave(QImage &layer, const TEEWRec &report, const TOverlaySettings &settings);
+    // `drawn`, when given, collects a rectangle around everything drawn (markers and
+    // fronts), so the layer can be restored there at the next frame.
+    void DrawREEWInfo(QImage &layer, const TKyoshinRec &frame, const TOverlaySettings &settings,
+        std::vector<QRect> *drawn = nullptr);
+    void DrawPSWave(QImage &layer, const TEEWRec &report, const TOverlaySettings &settings,
+        std::vector<QRect> *drawn = nullptr);
     // A disc W x H shaded from `rimAlpha` at the rim to `centreAlpha` at the centre, with
     // the alpha rework that turns it into a ring. A null image on failure.
     static QImage GetGradientBitmap(
@@ -63,7 +70,8 @@ public:
     QImage FFrameBitmap; // 300 x 290
 
 private:
-    void DrawFront(QImage &layer, TPoint centre, float radius, const TWaveSettings &wave);
+    void DrawFront(QImage &layer, TPoint centre, float radius, const TWaveSettings &wave,
+        std::vector<QRect> *drawn);
 
     QImage m_epicenter;
     QImage m_home;

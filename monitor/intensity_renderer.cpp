@@ -13,6 +13,7 @@
 #include "common/image_lists.h"
 #include "common/log.h"
 #include "common/number_format.h"
+#include "monitor/layer_compositor.h"
 
 namespace tavrio {
 
@@ -86,9 +87,22 @@ void SortByScale(TKyoshinRec &frame)
     if (std::is_sorted(sites.begin(), sites.end(), byScale))
         return;
     std::vector<quint32> order(sites.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-        [&](quint32 a, quint32 b) { return sites[a].Scale < sites[b].Scale; });
+    const bool feedRange = std::all_of(sites.begin(), sites.end(),
+        [](const TSiteRec &site) { return site.Scale >= 0 && site.Scale <= kMaxScale; });
+    if (feedRange) {
+        // The feed's 21 values: a counting sort, stable and one pass.
+        std::array<quint32, kMaxScale + 2> start{};
+        for (const TSiteRec &site : sites)
+            ++start[static_cast<size_t>(site.Scale) + 1];
+        for (size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        for (quint32 i = 0; i < sites.size(); ++i)
+            order[start[static_cast<size_t>(sites[i].Scale)]++] = i;
+    } else {
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+            [&](quint32 a, quint32 b) { return sites[a].Scale < sites[b].Scale; });
+    }
     const TSiteRec *user = frame.UserSiteRec;
     std::vector<TSiteRec> sorted;
     sorted.reserve(sites.size());
@@ -125,9 +139,12 @@ TIntensityRenderer::TIntensityRenderer()
 
 void TIntensityRenderer::InitSpotBitmaps(int spotSize)
 {
-    // Failures here leave the previous spots; the frame still draws.
+    // Failures here leave the previous spots; the frame still draws. The new set is made
+    // aside and taken whole, so the spots never mix two sizes.
     try {
         const int d = SpotSizes[spotSize >= 0 && spotSize < 3 ? spotSize : 2];
+        std::array<QImage, SpotCount> spots;
+        std::array<TSpotStamp, SpotCount> stamps;
         for (size_t k = 0; k < SpotColors.size(); ++k) {
             QImage spot = NewBitmap(d, d);
             QPainter painter(&spot);
@@ -136,9 +153,11 @@ void TIntensityRenderer::InitSpotBitmaps(int spotSize)
             painter.setBrush(QColor::fromRgba(SpotColors[k]));
             painter.drawEllipse(QRectF(0, 0, d, d));
             painter.end();
-            m_spotStamps[k] = MakeStamp(spot);
-            FSpotBitmaps[k] = std::move(spot);
+            stamps[k] = MakeStamp(spot);
+            spots[k] = std::move(spot);
         }
+        FSpotBitmaps.swap(spots);
+        m_spotStamps.swap(stamps);
         m_spotDiameter = d;
     } catch (const std::exception &) {
     }
@@ -261,74 +280,165 @@ TIntensityRenderer::TIconStamp TIntensityRenderer::MakeIconStamp(const QImage &i
 }
 
 void TIntensityRenderer::StampIcon(
-    QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y)
+    QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y, const QRect &clip)
 {
-    const int size = static_cast<int>(stamp.size());
-    if (x < 0 || y < 0 || x + icon.width() > layer.width() || y + size > layer.height()) {
-        BlendImage(layer, icon, x, y); // clipped at the layer's edge: the plain way
-        return;
-    }
+    // `clip` lies inside the layer and the icon's square; columns count from the icon's
+    // left edge. Pixels the stamp leaves out are transparent: blending them changes
+    // nothing.
+    const int rowStart = clip.top() - y;
+    const int rowEnd = clip.bottom() + 1 - y;
+    const int colStart = clip.left() - x;
+    const int colEnd = clip.right() + 1 - x;
     uchar *bits = layer.bits();
     const qsizetype stride = layer.bytesPerLine();
-    for (int row = 0; row < size; ++row) {
-        auto *dst = reinterpret_cast<quint32 *>(bits + (y + row) * stride) + x;
+    for (int row = rowStart; row < rowEnd; ++row) {
+        auto *line = reinterpret_cast<quint32 *>(bits + (y + row) * stride);
         const auto *src = reinterpret_cast<const quint32 *>(icon.constScanLine(row));
-        const TIconRow &r = stamp[row];
-        for (const auto &[start, end] : r.Opaque)
-            std::copy(src + start, src + end, dst + start);
+        const TIconRow &r = stamp[static_cast<size_t>(row)];
+        for (const auto &[start, end] : r.Opaque) {
+            const int from = std::max(start, colStart);
+            const int to = std::min(end, colEnd);
+            if (from < to)
+                std::copy(src + from, src + to, line + x + from);
+        }
         for (const auto &[col, pixel] : r.Translucent)
-            dst[col] = BlendPixel(dst[col], pixel);
+            if (col >= colStart && col < colEnd)
+                line[x + col] = BlendPixel(line[x + col], pixel);
     }
+}
+
+void TIntensityRenderer::DrawIcon(QImage &layer, const TIconDraw &icon, const QRect &clip) const
+{
+    if (icon.Icon < 0 || icon.Icon >= static_cast<int>(m_mapIcons.size()))
+        return;
+    const auto i = static_cast<size_t>(icon.Icon);
+    const QImage &image = m_mapIcons[i];
+    const int rows = std::min(image.height(), static_cast<int>(m_iconStamps[i].size()));
+    const QRect r = clip & QRect(icon.X, icon.Y, image.width(), rows) & layer.rect();
+    if (r.isEmpty())
+        return;
+    StampIcon(layer, m_iconStamps[i], image, icon.X, icon.Y, r);
 }
 
 TIntensityRenderer::TSpotStamp TIntensityRenderer::MakeStamp(const QImage &spot)
 {
-    TSpotStamp stamp(spot.height());
+    TSpotStamp stamp(static_cast<size_t>(spot.height()));
     for (int y = 0; y < spot.height(); ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(spot.constScanLine(y));
-        TSpotRow &row = stamp[y];
+        TSpotRow &row = stamp[static_cast<size_t>(y)];
+        int first = 0;
+        while (first < spot.width() && line[first] == 0)
+            ++first;
+        int end = spot.width();
+        while (end > first && line[end - 1] == 0)
+            --end;
         // The longest run of opaque pixels; on a disc there is at most one per row.
-        int bestStart = 0;
-        int bestEnd = 0;
-        for (int x = 0; x < spot.width();) {
+        int bestStart = first;
+        int bestEnd = first;
+        for (int x = first; x < end;) {
             if (line[x] >> 24 != 255) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < spot.width() && line[x] >> 24 == 255)
+            while (x < end && line[x] >> 24 == 255)
                 ++x;
             if (x - start > bestEnd - bestStart) {
                 bestStart = start;
                 bestEnd = x;
             }
         }
-        row.SolidStart = bestStart;
-        row.SolidEnd = bestEnd;
-        for (int x = 0; x < spot.width(); ++x)
-            if ((x < bestStart || x >= bestEnd) && line[x] != 0)
-                row.Edge.emplace_back(x, line[x]);
+        row = TSpotRow{first, bestStart, bestEnd, end};
     }
     return stamp;
 }
 
-void TIntensityRenderer::Stamp(
-    QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot, int x, int y)
+void TIntensityRenderer::Stamp(QImage &layer, const TSpotStamp &stamp, quint32 color,
+    const QImage &spot, int x, int y, const QRect &clip)
 {
-    const int size = static_cast<int>(stamp.size());
-    if (x < 0 || y < 0 || x + size > layer.width() || y + size > layer.height()) {
-        BlendImage(layer, spot, x, y); // clipped at the layer's edge: the plain way
-        return;
-    }
+    // `clip` lies inside the layer and the spot's square. Columns are counted from the
+    // spot's left edge, which may lie left of the layer.
+    const int rowStart = clip.top() - y;
+    const int rowEnd = clip.bottom() + 1 - y;
+    const int colStart = clip.left() - x;
+    const int colEnd = clip.right() + 1 - x;
     // bits() once: scanLine() on a writable image checks for sharing on every call.
     uchar *bits = layer.bits();
     const qsizetype stride = layer.bytesPerLine();
-    for (int row = 0; row < size; ++row) {
-        auto *dst = reinterpret_cast<quint32 *>(bits + (y + row) * stride) + x;
-        const TSpotRow &r = stamp[row];
-        std::fill(dst + r.SolidStart, dst + r.SolidEnd, color);
-        for (const auto &[col, pixel] : r.Edge)
-            dst[col] = BlendPixel(dst[col], pixel);
+    const uchar *spotBits = spot.constBits();
+    const qsizetype spotStride = spot.bytesPerLine();
+    if (colStart <= 0 && colEnd >= spot.width()) {
+        // Whole rows, the usual case: no clipping per pixel.
+        for (int row = rowStart; row < rowEnd; ++row) {
+            quint32 *line = reinterpret_cast<quint32 *>(bits + (y + row) * stride) + x;
+            const auto *src = reinterpret_cast<const quint32 *>(spotBits + row * spotStride);
+            const TSpotRow &r = stamp[static_cast<size_t>(row)];
+            for (int c = r.Start; c < r.SolidStart; ++c)
+                line[c] = BlendPixel(line[c], src[c]);
+            std::fill(line + r.SolidStart, line + r.SolidEnd, color);
+            for (int c = r.SolidEnd; c < r.End; ++c)
+                line[c] = BlendPixel(line[c], src[c]);
+        }
+        return;
+    }
+    for (int row = rowStart; row < rowEnd; ++row) {
+        auto *line = reinterpret_cast<quint32 *>(bits + (y + row) * stride);
+        const auto *src = reinterpret_cast<const quint32 *>(spotBits + row * spotStride);
+        const TSpotRow &r = stamp[static_cast<size_t>(row)];
+        const auto blend = [&](int from, int to) {
+            for (int c = from; c < to; ++c)
+                line[x + c] = BlendPixel(line[x + c], src[c]);
+        };
+        blend(std::max(r.Start, colStart), std::min(r.SolidStart, colEnd));
+        const int solidStart = std::max(r.SolidStart, colStart);
+        const int solidEnd = std::min(r.SolidEnd, colEnd);
+        if (solidStart < solidEnd)
+            std::fill(line + (x + solidStart), line + (x + solidEnd), color);
+        blend(std::max(r.SolidEnd, colStart), std::min(r.End, colEnd));
+    }
+}
+
+void TIntensityRenderer::DrawSpot(QImage &layer, const TSpotDraw &spot, const QRect &clip) const
+{
+    const auto k = static_cast<size_t>(SpotIndex(spot.Spot));
+    const TSpotStamp &stamp = m_spotStamps[k];
+    const QImage &picture = FSpotBitmaps[k];
+    const int size = std::min(static_cast<int>(stamp.size()), picture.height());
+    // The clip, the spot's square and the layer, intersected (a thousand times a frame:
+    // plain integers rather than QRect's out-of-line operators).
+    const int left = std::max({clip.left(), spot.X, 0});
+    const int top = std::max({clip.top(), spot.Y, 0});
+    const int right = std::min({clip.right(), spot.X + picture.width() - 1, layer.width() - 1});
+    const int bottom = std::min({clip.bottom(), spot.Y + size - 1, layer.height() - 1});
+    if (left > right || top > bottom)
+        return;
+    Stamp(layer, stamp, SpotColors[k], picture, spot.X, spot.Y,
+        QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+std::optional<std::vector<TSpotDraw>> TIntensityRenderer::PlaceSpots(
+    TKyoshinRec &frame, int siteCount, const TSpotSettings &settings) const
+{
+    try {
+        const auto &sites = frame.RealShindo;
+        if (sites.empty() || siteCount < static_cast<int>(sites.size()))
+            return std::nullopt;
+        // Weakest first, so the strong sites end up on top.
+        SortByScale(frame);
+        const int d = m_spotDiameter;
+        std::vector<TSpotDraw> spots;
+        spots.reserve(sites.size());
+        for (const TSiteRec &site : sites) {
+            if (site.Scale < settings.NoBlueSpot)
+                continue;
+            // The spot lies up and to the left of the site by its whole diameter.
+            spots.push_back(TSpotDraw{
+                site.MapXY.X - d, site.MapXY.Y - d, SpotIndex(site.Scale), site.Scale, site.Index});
+        }
+        return spots;
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.DrawRealShindo"), QString::fromUtf8(e.what()));
+        return std::nullopt;
     }
 }
 
@@ -336,73 +446,104 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
     std::vector<TAreaCodeRec> &areas, int siteCount, const TSpotSettings &settings,
     TShindoPanelModel &panel)
 {
+    const auto spots = PlaceSpots(frame, siteCount, settings);
+    if (!spots)
+        return;
+    try {
+        for (const TSpotDraw &spot : *spots)
+            DrawSpot(layer, spot, layer.rect());
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.DrawRealShindo"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const std::vector<TIconDraw> icons = PlaceAreas(frame, areas, settings, panel);
+    try {
+        for (const TIconDraw &icon : icons)
+            DrawIcon(layer, icon, layer.rect());
+    } catch (const std::exception &e) {
+        AddErrorLog(QStringLiteral("TKyoshinLayer.DrawRealShindo"), QString::fromUtf8(e.what()));
+    }
+}
+
+std::vector<TIconDraw> TIntensityRenderer::PlaceAreas(const TKyoshinRec &frame,
+    std::vector<TAreaCodeRec> &areas, const TSpotSettings &settings, TShindoPanelModel &panel)
+{
+    std::vector<TIconDraw> icons;
     bool changed = false;
     try {
-        auto &sites = frame.RealShindo;
-        if (sites.empty() || siteCount < static_cast<int>(sites.size()))
-            return;
-
-        // Weakest first, so the strong sites end up on top.
-        SortByScale(frame);
-        const int d = m_spotDiameter;
-        for (const TSiteRec &site : sites) {
-            if (site.Scale < settings.NoBlueSpot)
-                continue;
-            // The spot lies up and to the left of the site by its whole diameter.
-            const auto k = static_cast<size_t>(SpotIndex(site.Scale));
-            Stamp(layer, m_spotStamps[k], SpotColors[k], FSpotBitmaps[k], site.MapXY.X - d,
-                site.MapXY.Y - d);
-        }
-
+        const auto &sites = frame.RealShindo;
         if (AppClosing)
-            return;
+            return icons;
         if (!settings.ShindoIcon && !settings.ShindoPanelEnabled) {
             panel.Visible = false;
-            return;
+            return icons;
         }
 
-        for (TAreaCodeRec &area : areas) {
-            area.Shindo = 0.0f;
-            area.Cities.clear();
-        }
         const float iconMin = settings.ShindoIconMin - 0.5f;
         const float panelMin = settings.ShindoPanelMin - 0.5f;
         const float threshold = std::min(iconMin, panelMin);
-        for (const TSiteRec &site : sites) {
+        const auto areaOf = [&](const TSiteRec &site) -> TAreaCodeRec * {
             if (site.Shindo < threshold || site.AreaIndex < 0
                 || site.AreaIndex >= static_cast<int>(areas.size()))
+                return nullptr;
+            return &areas[static_cast<size_t>(site.AreaIndex)];
+        };
+        // The names are measured first so each area's list grows once, not per city.
+        std::vector<qsizetype> lengths(areas.size(), 0);
+        for (const TSiteRec &site : sites)
+            if (site.Shindo >= panelMin && areaOf(site))
+                lengths[static_cast<size_t>(site.AreaIndex)] += site.CityName.size() + 1;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            areas[i].Shindo = 0.0f;
+            areas[i].Cities.clear();
+            if (lengths[i] > 0)
+                areas[i].Cities.reserve(lengths[i]);
+        }
+        for (const TSiteRec &site : sites) {
+            TAreaCodeRec *area = areaOf(site);
+            if (!area)
                 continue;
-            TAreaCodeRec &area = areas[site.AreaIndex];
-            if (site.Shindo > area.Shindo) {
-                area.Shindo = site.Shindo;
+            if (site.Shindo > area->Shindo) {
+                area->Shindo = site.Shindo;
                 changed = true;
             }
-            if (site.Shindo >= panelMin)
-                area.Cities += site.CityName + QLatin1Char(' ');
+            if (site.Shindo >= panelMin) {
+                area->Cities += site.CityName;
+                area->Cities += QLatin1Char(' ');
+            }
         }
 
+        // The areas are ordered through positions; the list itself stays in load order,
+        // which the sites' AreaIndex refers to.
+        std::vector<int> order(areas.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto area
+            = [&](int i) -> const TAreaCodeRec & { return areas[static_cast<size_t>(i)]; };
         if (changed && settings.ShindoIcon) {
-            std::sort(areas.begin(), areas.end(), [](const TAreaCodeRec &a, const TAreaCodeRec &b) {
-                return a.Shindo != b.Shindo ? a.Shindo < b.Shindo : a.AreaCode < b.AreaCode;
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                return area(a).Shindo != area(b).Shindo ? area(a).Shindo < area(b).Shindo
+                                                        : area(a).AreaCode < area(b).AreaCode;
             });
-            if (!areas.empty() && areas.back().Shindo >= iconMin) {
+            if (!order.empty() && area(order.back()).Shindo >= iconMin) {
                 const int half = MapIconSize / 2;
-                for (const TAreaCodeRec &area : areas) {
-                    if (area.Shindo < iconMin)
+                for (const int i : order) {
+                    const TAreaCodeRec &a = area(i);
+                    if (a.Shindo < iconMin)
                         continue;
-                    const int i = ShindoToIndex(area.Shindo);
-                    StampIcon(layer, m_iconStamps[i], m_mapIcons[i], area.MapXY.X - half,
-                        area.MapXY.Y - half);
+                    icons.push_back(TIconDraw{a.MapXY.X - half, a.MapXY.Y - half, MapIconSize,
+                        ShindoToIndex(a.Shindo), a.Shindo, a.AreaCode});
                 }
             }
         }
 
         panel.Visible = false;
         if (changed && settings.ShindoPanelEnabled) {
-            std::stable_sort(areas.begin(), areas.end(),
-                [](const TAreaCodeRec &a, const TAreaCodeRec &b) { return a.Shindo > b.Shindo; });
+            // Stable: equal areas keep the icons' order (by code), or the load order.
+            std::stable_sort(order.begin(), order.end(),
+                [&](int a, int b) { return area(a).Shindo > area(b).Shindo; });
             int n = 0;
-            while (n < 4 && n < static_cast<int>(areas.size()) && areas[n].Shindo >= panelMin)
+            while (n < 4 && n < static_cast<int>(order.size())
+                && area(order[static_cast<size_t>(n)]).Shindo >= panelMin)
                 ++n;
             if (n > 0) {
                 for (int i = 0; i < 4; ++i) {
@@ -410,9 +551,10 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
                     row.Visible = i < n;
                     if (!row.Visible)
                         continue;
-                    row.ImageIndex = ShindoToIndex(areas[i].Shindo);
-                    row.AreaName = areas[i].AreaName;
-                    row.Cities = areas[i].Cities.trimmed();
+                    const TAreaCodeRec &a = area(order[static_cast<size_t>(i)]);
+                    row.ImageIndex = ShindoToIndex(a.Shindo);
+                    row.AreaName = a.AreaName;
+                    row.Cities = a.Cities.trimmed();
                 }
                 panel.Height = n * TShindoPanelModel::RowHeight + TShindoPanelModel::HeaderHeight;
                 panel.Visible = true;
@@ -421,10 +563,12 @@ void TIntensityRenderer::DrawRealShindo(QImage &layer, TKyoshinRec &frame,
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TKyoshinLayer.DrawRealShindo"), QString::fromUtf8(e.what()));
     }
-    // Sites refer to areas by position, so the list always goes back to its load order.
-    if (changed)
-        std::sort(areas.begin(), areas.end(),
-            [](const TAreaCodeRec &a, const TAreaCodeRec &b) { return a.Index < b.Index; });
+    // A list handed in out of its load order leaves in it, as the sites' AreaIndex expects.
+    const auto byIndex
+        = [](const TAreaCodeRec &a, const TAreaCodeRec &b) { return a.Index < b.Index; };
+    if (changed && !std::is_sorted(areas.begin(), areas.end(), byIndex))
+        std::sort(areas.begin(), areas.end(), byIndex);
+    return icons;
 }
 
 } // namespace tavrio

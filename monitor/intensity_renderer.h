@@ -2,9 +2,11 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include "common/records.h"
@@ -57,6 +59,28 @@ struct TShindoPanelModel {
     std::array<TShindoPanelRow, 4> Rows;
 };
 
+// One site's spot: the top-left corner of its square on the layer, the pre-rendered spot
+// it gets, and what orders it among the others (its scale, then its site Index).
+struct TSpotDraw {
+    int X = 0;
+    int Y = 0;
+    int Spot = 0;
+    int Scale = 0;
+    int Site = 0;
+};
+
+// One area's intensity icon: the top-left corner of its square on the layer and its
+// size, the icon, and what orders it among the others (the area's intensity, then its
+// code).
+struct TIconDraw {
+    int X = 0;
+    int Y = 0;
+    int Size = 0;
+    int Icon = 0;
+    float Shindo = 0.0f;
+    int AreaCode = 0;
+};
+
 // Gives the 64 x 64 intensity icon of an index (0..11) of the main icon set.
 using TShindoIconSource = std::function<QImage(int index)>;
 
@@ -76,8 +100,23 @@ public:
     // Draws the spots and area icons of `frame` on `layer` and fills `panel`. Sorts the
     // frame's sites by scale; `areas` ends in its load order (by Index). `siteCount` is
     // the size of the loaded site list: a frame with more sites than that is refused.
+    // The same as PlaceSpots and PlaceAreas with every spot and icon drawn whole.
     void DrawRealShindo(QImage &layer, TKyoshinRec &frame, std::vector<TAreaCodeRec> &areas,
         int siteCount, const TSpotSettings &settings, TShindoPanelModel &panel);
+
+    // DrawRealShindo in steps, for a caller that keeps the layer between frames:
+    // PlaceSpots sorts the frame's sites by scale and lists the spots to draw, weakest
+    // first; nothing when the frame has no sites or more than `siteCount`, or on an
+    // error (logged). PlaceAreas then works out the area intensities for the sorted
+    // frame, fills the panel and lists the icons to draw, in drawing order.
+    std::optional<std::vector<TSpotDraw>> PlaceSpots(
+        TKyoshinRec &frame, int siteCount, const TSpotSettings &settings) const;
+    std::vector<TIconDraw> PlaceAreas(const TKyoshinRec &frame, std::vector<TAreaCodeRec> &areas,
+        const TSpotSettings &settings, TShindoPanelModel &panel);
+    // Draw the part of a spot or an icon that lies inside `clip` (layer pixels); pixels
+    // outside it are left alone, so either can be drawn piece by piece.
+    void DrawSpot(QImage &layer, const TSpotDraw &spot, const QRect &clip) const;
+    void DrawIcon(QImage &layer, const TIconDraw &icon, const QRect &clip) const;
     // 100 x 8, column i in ScaleColors[i].
     static void InitColorBitmap(QImage &bitmap);
 
@@ -93,17 +132,19 @@ public:
 
 private:
     // A spot split per row into its solid run (one colour, filled) and the antialiased
-    // pixels around it (blended), so a thousand spots a second cost little more than
-    // their fills.
+    // pixels either side of it (blended from the spot's picture), so a thousand spots
+    // a second cost little more than their fills. Pixels outside [Start, End) are
+    // transparent; blending a transparent pixel inside it changes nothing.
     struct TSpotRow {
+        int Start = 0;
         int SolidStart = 0;
         int SolidEnd = 0; // exclusive
-        std::vector<std::pair<int, quint32>> Edge; // column, premultiplied pixel
+        int End = 0; // exclusive
     };
     using TSpotStamp = std::vector<TSpotRow>;
     static TSpotStamp MakeStamp(const QImage &spot);
-    static void Stamp(
-        QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot, int x, int y);
+    static void Stamp(QImage &layer, const TSpotStamp &stamp, quint32 color, const QImage &spot,
+        int x, int y, const QRect &clip);
 
     // An icon split per row into its opaque runs (copied) and its translucent pixels
     // (blended); the same result as BlendImage for about one copy per row, which counts
@@ -114,7 +155,8 @@ private:
     };
     using TIconStamp = std::vector<TIconRow>;
     static TIconStamp MakeIconStamp(const QImage &icon);
-    static void StampIcon(QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y);
+    static void StampIcon(QImage &layer, const TIconStamp &stamp, const QImage &icon, int x, int y,
+        const QRect &clip);
 
     std::array<TSpotStamp, SpotCount> m_spotStamps;
     // The icons as drawn on the map (24 x 24), scaled once instead of per frame.
