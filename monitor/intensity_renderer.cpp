@@ -13,7 +13,6 @@
 #include "common/image_lists.h"
 #include "common/log.h"
 #include "common/number_format.h"
-#include "monitor/layer_compositor.h"
 
 namespace tavrio {
 
