@@ -19,6 +19,7 @@
 #include "monitor/eew_overlay.h"
 #include "monitor/frame_renderer.h"
 #include "monitor/intensity_renderer.h"
+#include "monitor/layer_compositor.h"
 #include "monitor/map_positions.h"
 
 namespace tavrio::scene {
@@ -187,35 +188,70 @@ struct Scene {
         , display(320, 380, QImage::Format_ARGB32_Premultiplied)
         , areas(MakeAreas())
     {
+        compositor.Prepare(layer.size());
         TMapSettings settings;
         TMapLayer::MakeMap(settings, base, MakeChannelSource(), true);
         intensity.InitSpotBitmaps(2);
         intensity.InitShindoImages(&FlatIcon);
     }
 
-    // The drawing steps of one monitor frame, in the monitor cycle's order.
+    // The drawing steps of one monitor frame, in the monitor cycle's order. The layer and
+    // the display are kept from the last call: only what changed since is redrawn, as in
+    // the monitor.
     void Render(TKyoshinRec &frame)
     {
-        DrawBaseToLayer(layer, base);
-        overlay.DrawUserLocation(layer, LatLonToMapXY({139.6922f, 35.6896f}), 1);
-        intensity.DrawRealShindo(layer, frame, areas, kSiteCount, spotSettings, panel);
-        const bool eew = !frame.EEWList.empty();
-        int pos = kMapPosMiddle;
-        if (eew) {
-            overlay.DrawREEWInfo(layer, frame, overlaySettings);
-            pos = MapPosOfPoint(frame.EEWList.front()->Epicenter);
+        const auto spots = intensity.PlaceSpots(frame, kSiteCount, spotSettings);
+        const std::vector<TIconDraw> icons = spots
+            ? intensity.PlaceAreas(frame, areas, spotSettings, panel)
+            : std::vector<TIconDraw>{};
+        TLayerUnder under;
+        under.BaseMap = &base;
+        under.DrawHome = true;
+        under.HomeXY = home;
+        under.MarkerType = 1;
+        compositor.Compose(
+            layer, under, overlay, spots ? *spots : std::vector<TSpotDraw>{}, icons, intensity);
+        if (!frame.EEWList.empty()) {
+            std::vector<QRect> drawn;
+            overlay.DrawREEWInfo(layer, frame, overlaySettings, &drawn);
+            for (const QRect &rect : drawn)
+                compositor.Touch(rect);
         } else {
             overlay.MakeFrame(layer);
         }
+        compositor.EndFrame(layer);
+        view.Render(
+            display, DisplayInput(frame), compositor.ChangedRows(layer), compositor.KeyBefore());
+    }
+
+    // The layer of the same frame drawn the plain way, everything afresh on a new copy of
+    // the base map: what Render must match pixel for pixel.
+    void RenderLayerAfresh(TKyoshinRec &frame)
+    {
+        DrawBaseToLayer(layer, base);
+        overlay.DrawUserLocation(layer, home, 1);
+        intensity.DrawRealShindo(layer, frame, areas, kSiteCount, spotSettings, panel);
+        if (!frame.EEWList.empty())
+            overlay.DrawREEWInfo(layer, frame, overlaySettings);
+        else
+            overlay.MakeFrame(layer);
+    }
+
+    // What the display shows of a frame: the view of its first epicentre in a warning,
+    // the Middle view with the inset otherwise.
+    TFrameRenderInput DisplayInput(const TKyoshinRec &frame) const
+    {
+        const bool eew = !frame.EEWList.empty();
+        const int pos = eew ? MapPosOfPoint(frame.EEWList.front()->Epicenter) : kMapPosMiddle;
         TFrameRenderInput input;
         input.Layer = &layer;
-        input.MapRect = MapPosRects[pos];
+        input.MapRect = MapPosRects[static_cast<size_t>(pos)];
         input.EEWMode = eew;
         input.MapPosIndex = pos;
         input.FrameBitmap = &overlay.FFrameBitmap;
         input.InfoPanelSize = QSizeF(160, 52);
         input.Smooth = smooth;
-        RenderDisplayBitmap(display, input);
+        return input;
     }
 
     QImage base;
@@ -224,9 +260,12 @@ struct Scene {
     std::vector<TAreaCodeRec> areas;
     TIntensityRenderer intensity;
     TEEWOverlay overlay;
+    TLayerCompositor compositor;
+    TDisplayRenderer view;
     TSpotSettings spotSettings;
     TOverlaySettings overlaySettings;
     TShindoPanelModel panel;
+    TPoint home = LatLonToMapXY({139.6922f, 35.6896f});
     bool smooth = true;
 };
 

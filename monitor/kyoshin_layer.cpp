@@ -25,6 +25,7 @@
 #include "monitor/feed_health.h"
 #include "monitor/frame_renderer.h"
 #include "monitor/intensity_renderer.h"
+#include "monitor/layer_compositor.h"
 #include "monitor/render_settings.h"
 #include "monitor/monitor_view.h"
 #include "monitor/realtime_decoder.h"
@@ -142,6 +143,10 @@ public:
     QImage FBitmap;
     TIntensityRenderer intensity;
     TEEWOverlay overlay;
+    // The layer and the window's display bitmap are redrawn only where they changed
+    // since the last frame.
+    TLayerCompositor compositor;
+    TDisplayRenderer display;
     TShindoPanelModel panel;
     std::vector<TIDRec> FReportList;
     float FDistanceBetween = 0.0f;
@@ -191,6 +196,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
 
     FBitmap = QImage(kLayerWidth, kLayerHeight, QImage::Format_ARGB32_Premultiplied);
     FBitmap.fill(Qt::transparent);
+    compositor.Prepare(FBitmap.size());
     intensity.InitSpotBitmaps(Spots().SpotSize);
     intensity.DrawScalePanel();
     view.SetScaleBitmap(intensity.FScaleBitmap);
@@ -420,17 +426,31 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         if (!frame)
             return;
         FScreenshotEEW.clear();
-        DrawBaseToLayer(FBitmap, japanMap ? *japanMap : QImage());
-        if (Options && Options->Location().DrawOnMap())
-            overlay.DrawUserLocation(FBitmap, home.PointXY, Options->Location().MarkerType());
-
-        step = 1;
+        // The base map, the home marker, the spots and the area icons, redrawn where they
+        // changed since the last frame.
+        const TSpotSettings spotSettings = Spots();
+        std::optional<std::vector<TSpotDraw>> spots;
+        std::vector<TIconDraw> icons;
         if (!frame->RealShindo.empty()) {
             panel = TShindoPanelModel{};
-            intensity.DrawRealShindo(FBitmap, *frame, tables.AreaCodeList(),
-                static_cast<int>(tables.SiteList().size()), Spots(), panel);
-            view.SetShindoPanel(panel);
+            spots = intensity.PlaceSpots(
+                *frame, static_cast<int>(tables.SiteList().size()), spotSettings);
+            if (spots)
+                icons = intensity.PlaceAreas(*frame, tables.AreaCodeList(), spotSettings, panel);
         }
+        TLayerUnder under;
+        under.BaseMap = japanMap;
+        if (Options && Options->Location().DrawOnMap()) {
+            under.DrawHome = true;
+            under.HomeXY = home.PointXY;
+            under.MarkerType = Options->Location().MarkerType();
+        }
+        compositor.Compose(
+            FBitmap, under, overlay, spots ? *spots : std::vector<TSpotDraw>{}, icons, intensity);
+
+        step = 1;
+        if (!frame->RealShindo.empty())
+            view.SetShindoPanel(panel);
 
         step = 2;
         // A training report shows only while no real report is present.
@@ -469,7 +489,10 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         step = 4;
         if (EEWMode) {
             const TOverlaySettings overlaySettings = Overlay();
-            overlay.DrawREEWInfo(FBitmap, *frame, overlaySettings);
+            std::vector<QRect> drawn;
+            overlay.DrawREEWInfo(FBitmap, *frame, overlaySettings, &drawn);
+            for (const QRect &rect : drawn)
+                compositor.Touch(rect);
             auto &list = frame->EEWList;
             if (list.size() > 1)
                 std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
@@ -507,6 +530,7 @@ void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
         }
         if (!EEWMode && MapPosIndex == kMapPosMiddle)
             overlay.MakeFrame(FBitmap);
+        compositor.EndFrame(FBitmap);
 
         step = 5;
         UpdateMainForm(response, 0);
@@ -648,7 +672,8 @@ void TKyoshinLayer::Impl::UpdateMainForm(TResponseRec &response, int index)
         input.MapPosIndex = MapPosIndex;
         input.FrameBitmap = &overlay.FFrameBitmap;
         input.InfoPanelSize = view.InfoPanelSize();
-        RenderDisplayBitmap(view.DisplayBitmap(), input);
+        display.Render(
+            view.DisplayBitmap(), input, compositor.ChangedRows(FBitmap), compositor.KeyBefore());
         view.RepaintMap();
         if (AppClosing.load())
             return;
