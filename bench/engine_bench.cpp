@@ -3,10 +3,18 @@
 // draws the layer (base map, home marker, spots, area icons, panel, epicentres and
 // fronts), tracks the warnings, writes the EEW logs and updates a window that only
 // records. Each frame is timed on its own (CPU time of the thread, as in the render
-// benchmarks) so the median and the worst frame can be reported.
+// benchmarks, and wall time, which also counts work handed to other threads and waited
+// for) so the median and the worst frame can be reported.
+//
+// Arguments: eew (three reports or a quiet second), sites (the feed's 1,550, or 2,100
+// with copies of real sites a few km away) and churn, the share of sites in percent whose
+// value differs from the second before (0: the same second again; the monitor redraws
+// only what changed, so this is what its cost follows).
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -35,14 +43,39 @@ namespace {
 
 using namespace tavrio;
 
-constexpr int kSites = 1550;
-constexpr qint64 kSiteConfigId = 20240229000000;
+// Newer than the built-in list's, so the engine loads the list the benchmark writes.
+constexpr qint64 kSiteConfigId = 20250101000000;
 
 double ThreadMicros()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+double WallMicros()
+{
+    return std::chrono::duration<double, std::micro>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Median(std::vector<double> &values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Whether site `site` reads one step off in second `second`: about `percent` of the
+// sites each second, another set every second, the same numbers on every run.
+bool Churns(int site, int second, int percent)
+{
+    auto h = static_cast<std::uint32_t>(site) * 2654435761u
+        ^ static_cast<std::uint32_t>(second) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<int>(h % 100) < percent;
 }
 
 // The window as the engine sees it, keeping only what a real window would keep.
@@ -90,8 +123,10 @@ private:
     TEEWRec m_report;
 };
 
-// A site list of the feed's size: the built-in sites, repeated where the feed has more.
-QStringList SiteListLines()
+// A site list of `count` sites: the built-in ones, and beyond those copies of them moved
+// a few km north-east (still on land, near their originals), as a denser network would
+// add them.
+QStringList SiteListLines(int count)
 {
     TSiteTables builtIn;
     builtIn.LoadAreaCodeList();
@@ -100,14 +135,20 @@ QStringList SiteListLines()
     QStringList lines{QStringLiteral("SiteConfigId,%1").arg(kSiteConfigId),
         QStringLiteral(
             "Index,LatLon.X,LatLon.Y,MapXY.X,MapXY.Y,CityName,AreaCode,AreaIndex,Prefecture")};
-    for (int i = 0; i < kSites && !sites.empty(); ++i) {
-        const TSiteRec &s = *sites[static_cast<size_t>(i) % sites.size()];
+    const int real = static_cast<int>(sites.size());
+    for (int i = 0; i < count && real > 0; ++i) {
+        const TSiteRec &s = *sites[static_cast<size_t>(i % real)];
+        const int copy = i / real;
+        TPointF at = s.LatLon;
+        at.X += 0.03f * static_cast<float>(copy);
+        at.Y += 0.02f * static_cast<float>(copy);
+        const TPoint xy = copy == 0 ? s.MapXY : LatLonToMapXY(at);
         lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
                      .arg(i)
-                     .arg(s.LatLon.X, 0, 'f', 1)
-                     .arg(s.LatLon.Y, 0, 'f', 1)
-                     .arg(s.MapXY.X)
-                     .arg(s.MapXY.Y)
+                     .arg(at.X, 0, 'f', 3)
+                     .arg(at.Y, 0, 'f', 3)
+                     .arg(xy.X)
+                     .arg(xy.Y)
                      .arg(s.CityName)
                      .arg(s.AreaCode)
                      .arg(s.AreaIndex)
@@ -157,6 +198,8 @@ QString Document(const QStringList &siteLines)
 void BM_EngineFrame(benchmark::State &state)
 {
     const bool eew = state.range(0) != 0;
+    const int siteCount = static_cast<int>(state.range(1));
+    const int churn = static_cast<int>(state.range(2));
     QTemporaryDir dir;
     const QString savedFolder = AppFolder;
     AppFolder = dir.path();
@@ -165,7 +208,7 @@ void BM_EngineFrame(benchmark::State &state)
     AppClosing = false;
     EEWMode = false;
 
-    const QStringList lines = SiteListLines();
+    const QStringList lines = SiteListLines(siteCount);
     {
         QFile file(dir.filePath(QStringLiteral("SiteList_%1.csv").arg(kSiteConfigId)));
         if (!file.open(QIODevice::WriteOnly)) {
@@ -190,7 +233,7 @@ void BM_EngineFrame(benchmark::State &state)
 
         // Decoded once against the engine's own tables, copied for every frame.
         auto model = DecodeRealTimeData(Document(lines));
-        if (!model || model->RealShindo.size() != kSites) {
+        if (!model || model->RealShindo.size() != static_cast<size_t>(siteCount)) {
             state.SkipWithError(model ? "the frame has fewer sites than the document"
                                       : "the document did not decode against the engine's tables");
         } else {
@@ -199,12 +242,22 @@ void BM_EngineFrame(benchmark::State &state)
             // Each frame one second after the last: the monitor drops a frame that is not
             // later than the one it shows.
             int second = 0;
+            std::vector<int> offsets(model->RealShindo.size(), 0);
             const auto push = [&] {
                 auto frame = std::make_unique<TKyoshinRec>();
                 frame->DateTime = IncSecond(model->DateTime, second);
                 frame->KyoshinDateTime = IncSecond(model->KyoshinDateTime, second);
                 ++second;
                 frame->RealShindo = model->RealShindo;
+                // The churning sites step one off their value, or back to it.
+                for (size_t i = 0; churn > 0 && i < frame->RealShindo.size(); ++i) {
+                    const int base = model->RealShindo[i].Scale;
+                    if (Churns(static_cast<int>(i), second, churn))
+                        offsets[i] = offsets[i] != 0 ? 0 : (base < 20 ? 1 : -1);
+                    TSiteRec &site = frame->RealShindo[i];
+                    site.Scale = base + offsets[i];
+                    site.Shindo = ScaleToShindo(site.Scale);
+                }
                 for (const auto &report : model->EEWList)
                     frame->EEWList.push_back(std::make_unique<TEEWRec>(*report));
                 auto response = std::make_unique<TResponseRec>();
@@ -221,18 +274,21 @@ void BM_EngineFrame(benchmark::State &state)
             state.counters["first_us"] = ThreadMicros() - start;
 
             std::vector<double> micros;
+            std::vector<double> wall;
             for (auto _ : state) {
                 state.PauseTiming();
                 push();
                 state.ResumeTiming();
+                const double wallStart = WallMicros();
                 start = ThreadMicros();
                 engine.OnTimer();
                 micros.push_back(ThreadMicros() - start);
+                wall.push_back(WallMicros() - wallStart);
             }
-            std::sort(micros.begin(), micros.end());
             if (!micros.empty()) {
-                state.counters["median_us"] = micros[micros.size() / 2];
+                state.counters["median_us"] = Median(micros);
                 state.counters["max_us"] = micros.back();
+                state.counters["wall_median_us"] = Median(wall);
             }
         }
         MonitorRunning = false;
@@ -242,12 +298,15 @@ void BM_EngineFrame(benchmark::State &state)
     FormVisible = true;
     UseSystemClock();
     AppFolder = savedFolder;
-    state.SetLabel(eew ? "1550 sites, 3 reports" : "1550 sites, quiet");
+    state.SetLabel(QStringLiteral("%1 sites, %2, %3 % churn")
+                       .arg(siteCount)
+                       .arg(eew ? QStringLiteral("3 reports") : QStringLiteral("quiet"))
+                       .arg(churn)
+                       .toStdString());
 }
 BENCHMARK(BM_EngineFrame)
-    ->ArgName("eew")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"eew", "sites", "churn"})
+    ->ArgsProduct({{1, 0}, {1550, 2100}, {0, 10, 100}})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(500);
 
