@@ -1,8 +1,9 @@
 // The realtime decoder against the bare JSON parse of the same document: a feed-sized
 // document (1,550 sites, three warnings) decoded once per iteration. Instruction counts
 // are steadier than times on a shared machine: run one case under
-//   valgrind --tool=callgrind --toggle-collect='*::BM_DecodeRealTimeData(*' tavrio_bench \
-//     --benchmark_filter='^BM_DecodeRealTimeData$'
+//   valgrind --tool=callgrind --toggle-collect='*::BM_DecodeRealTimeData(*'
+//     tavrio_bench --benchmark_filter='^BM_DecodeRealTimeData$'
+// (one command line)
 // and divide by the decoder's calls (callgrind_annotate --tree=calling).
 
 #include <benchmark/benchmark.h>
