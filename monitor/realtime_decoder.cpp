@@ -186,14 +186,21 @@ void DecodeWaveRadii(const std::vector<TFeedWave> &waves, TKyoshinRec &frame)
 // The frame of one document's values, whichever reader took them out.
 std::unique_ptr<TKyoshinRec> BuildFrame(const TFeedFields &fields, const TSiteTables &tables)
 {
+    // The intensity string is laid out for the site list the feed names. Under a newer
+    // list than ours its letters would land on the wrong sites, so they are left out;
+    // the time, the warnings and their wave fronts do not depend on the list and are
+    // read as always, so a warning is still shown while the user has not built the
+    // new list (or could not).
+    bool sitesMatch = true;
     if (fields.SiteConfigId) {
         const qint64 id = fields.SiteConfigId.Read(
             [](QStringView t) { return ParseStrictInt64(t).value_or(0); });
         if (id > tables.LoadedSiteConfigId()) {
-            NewSiteConfigFound.store(true);
-            if (!NewSiteConfigHandled.load())
+            sitesMatch = false;
+            // Said once a run: the first fetch thread to see the newer id writes the
+            // line, however many seconds pass before the monitor reacts.
+            if (!NewSiteConfigFound.exchange(true) && !NewSiteConfigHandled.load())
                 AddLog(ltInfo, QStringLiteral("SiteConfigIdError-new id:") + QString::number(id));
-            return nullptr;
         }
     }
 
@@ -205,7 +212,9 @@ std::unique_ptr<TKyoshinRec> BuildFrame(const TFeedFields &fields, const TSiteTa
     InitKyoshinRec(*frame, dataTime);
     frame->KyoshinDateTime = dataTime;
 
-    if (!fields.IntensityText.isEmpty()) {
+    if (!sitesMatch) {
+        // frame->RealShindo stays empty
+    } else if (!fields.IntensityText.isEmpty()) {
         DecodeIntensity(fields.IntensityText.utf16(), fields.IntensityText.size(), tables, *frame);
     } else if (!fields.IntensityAscii.isEmpty()) {
         DecodeIntensity(fields.IntensityAscii.data(), fields.IntensityAscii.size(), tables, *frame);

@@ -25,10 +25,10 @@ inline constexpr int kMaxScale = 23;
 float ScaleToShindo(int scale);
 
 // Set by a fetch thread when the feed's site list is newer than the loaded one; never
-// cleared during a run. The monitor reads it on its timer.
+// cleared during a run. The monitor reads it on its timer. The thread that sets it
+// writes the one information line.
 inline std::atomic<bool> NewSiteConfigFound{false};
-// Set by the monitor once it has sent the user to the site list builder; from then on
-// the decoder stops repeating the information line every second.
+// Set by the monitor once it has sent the user to the site list builder.
 inline std::atomic<bool> NewSiteConfigHandled{false};
 
 // The tables the one-argument decoder reads. The monitor publishes its tables before it
@@ -42,8 +42,9 @@ inline std::atomic<const TSiteTables *> ActiveSiteTables{nullptr};
 enum class TFeedReading { Auto, JsonParser };
 
 // One document of the feed, the response body as received (UTF-8), to one frame, or
-// nullptr when the document is refused (not JSON, not an object, a newer site list, a
-// strict field that does not parse, a letter without a site). Never throws, whatever
+// nullptr when the document is refused (not JSON, not an object, a strict field that
+// does not parse, a letter without a site). Under a newer site list than the loaded one
+// the frame has no sites but its time, warnings and fronts. Never throws, whatever
 // the input. The fetch threads hand their bodies straight in.
 std::unique_ptr<TKyoshinRec> DecodeRealTimeData(
     const QByteArray &utf8, const TSiteTables &tables, TFeedReading reading = TFeedReading::Auto);

@@ -83,7 +83,7 @@ protected:
         m_tables.LoadSiteListLines(test::SiteTableLines({{139.7, 35.7}, {135.5, 34.7},
                                        {141.3, 43.1}, {130.4, 33.6}, {140.9, 38.3}}),
             TSiteTables::kDefaultBuiltInSiteConfigId, TPointF{141.3f, 43.1f});
-        // A newer site list is refused by both readers alike; the line is not the point.
+        // A newer site list is read alike by both readers; the line is not the point.
         NewSiteConfigHandled = true;
     }
     ~FeedDocumentReaderTest() override
@@ -139,7 +139,7 @@ TEST_F(FeedDocumentReaderTest, ShapesOfDocumentsAndWhichReaderTakesThem)
         {"booleans where values are read",
             Document().replace(R"("isTraining":"true")", R"("isTraining":true)"), true, true},
         {"two reports, one wave", Document("a", QByteArray(kReport) + "," + kReport), true, true},
-        {"a newer site list", Document("a", kReport, kWave, R"("20990101000000")"), true, false},
+        {"a newer site list", Document("a", kReport, kWave, R"("20990101000000")"), true, true},
         {"a strict field that does not parse", Document().replace("7.1", "7,1"), true, false},
         {"an intensity letter without a site", Document("abcdef"), true, false},
         // Everything below is left to the parser, which reads it as before.

@@ -172,7 +172,7 @@ TEST_F(DecoderTest, SiteConfigIdGuardsTheSiteList)
     struct Case {
         const char *name;
         const char *id;
-        bool decoded;
+        bool sitesRead; // false: a newer list than ours
     };
     const Case cases[] = {
         {"equal", R"("20220301000000")", true},
@@ -185,10 +185,19 @@ TEST_F(DecoderTest, SiteConfigIdGuardsTheSiteList)
     };
     for (const Case &c : cases) {
         NewSiteConfigFound = false;
-        const auto frame = Decode(Document(QStringLiteral("a"), QStringLiteral("null"),
-            QStringLiteral("null"), QString::fromUtf8(c.id)));
-        EXPECT_EQ(frame != nullptr, c.decoded) << c.name;
-        EXPECT_EQ(NewSiteConfigFound.load(), !c.decoded) << c.name;
+        const auto frame = Decode(Document(QStringLiteral("aaaa"),
+            u'[' + QString::fromUtf8(kReportStrings) + u']',
+            u'[' + QString::fromUtf8(kWaveStrings) + u']', QString::fromUtf8(c.id)));
+        // The second is never lost: under a newer list its letters belong to other
+        // sites and are left out, while the time, the warning and its fronts stand.
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_EQ(frame->RealShindo.size(), c.sitesRead ? 4u : 0u) << c.name;
+        EXPECT_EQ(frame->UserSiteRec == nullptr, !c.sitesRead) << c.name;
+        EXPECT_DOUBLE_EQ(frame->KyoshinDateTime, EncodeDateTime(2021, 2, 13, 23, 8, 33)) << c.name;
+        ASSERT_EQ(frame->EEWList.size(), 1u) << c.name;
+        EXPECT_EQ(frame->EEWList[0]->ReportID, QStringLiteral("20210213230800")) << c.name;
+        EXPECT_FLOAT_EQ(frame->EEWList[0]->SWaveRadius, 164.467f) << c.name;
+        EXPECT_EQ(NewSiteConfigFound.load(), !c.sitesRead) << c.name;
     }
     const QStringList lines = LogText(ltInfo).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -197,9 +206,10 @@ TEST_F(DecoderTest, SiteConfigIdGuardsTheSiteList)
 
     // Once the monitor has reacted the flag stays set and the line is not repeated.
     NewSiteConfigHandled = true;
-    EXPECT_EQ(Decode(Document(QStringLiteral("a"), QStringLiteral("null"), QStringLiteral("null"),
-                  QStringLiteral("20240229000000"))),
-        nullptr);
+    const auto later = Decode(Document(QStringLiteral("a"), QStringLiteral("null"),
+        QStringLiteral("null"), QStringLiteral("20240229000000")));
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->RealShindo.empty());
     EXPECT_TRUE(NewSiteConfigFound.load());
     EXPECT_EQ(LogText(ltInfo).count(QStringLiteral("SiteConfigIdError")), 2);
 }

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "app/main_window.h"
+#include "app/realtime_map_widget.h"
 #include "common/date_time.h"
 #include "common/globals.h"
 #include "feed_replay.h"
@@ -40,8 +42,9 @@ int Count(const QString &text, const QString &what)
     return static_cast<int>(text.count(what));
 }
 
-// The feed moves to a newer site list: the monitor stops and opens the builder's page
-// once; the user builds the list; after a restart the monitor runs on the new file.
+// The feed moves to a newer site list: the monitor opens the builder's page once and
+// goes on without the sites; the user builds the list; after a restart the monitor
+// runs on the new file.
 class SiteListEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,6 +106,13 @@ TEST_F(SiteListEndToEndTest, NewerFeedListIsBuiltAndUsedAfterRestart)
         ASSERT_TRUE(test::PumpUntil([&] { return m_replay.DocumentRequestCount() >= seen + 2; }));
         RunFor(300);
         EXPECT_EQ(window.CurrentPage(), piHome);
+        // Meanwhile the monitor goes on with the list it has: each new second of the
+        // feed is shown (its letters, laid out for the newer list, are left out).
+        const QLabel *shownTime = window.Map()->KyoshinDateTime;
+        const QString firstShown = shownTime->text();
+        EXPECT_TRUE(test::PumpUntil(
+            [&] { return !shownTime->text().isEmpty() && shownTime->text() != firstShown; }))
+            << "shown: " << firstShown.toStdString();
 
         // The user opens the page and builds the list. The first try meets a server that
         // is gone: the page says so, nothing is written, and the monitor goes on fetching.
