@@ -42,6 +42,7 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/${TAVRIO_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/packaging/${TAVRIO_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS tavrio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tavrio_mapview LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tavrio)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${TAVRIO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TAVRIO_APP_ID}.metainfo.xml

@@ -207,7 +207,11 @@ void TBasicOptionsForm::Button1Click()
         Layout10->layout()->addWidget(FWebBrowser);
         FWebBrowser->show();
     } catch (const std::exception &e) {
+        // Without its web view (the plugin missing or broken) the map stays closed and
+        // can be tried again; the grid and the address search work without it.
         LogError("TBasicOptionsForm.Button1Click(WebBrowser init)", e);
+        Button1->setEnabled(true);
+        ShowMessage(QStringLiteral("地図を表示できません：") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,43 +1,77 @@
 #include "location/edge_gate_view.h"
 
-#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QPluginLoader>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "common/endpoints.h"
 #include "common/log.h"
 #include "location/edge_gate_script.h"
+#include "location/map_web_view_plugin.h"
+
+#ifndef TAVRIO_PLUGIN_RELATIVE_DIR
+#define TAVRIO_PLUGIN_RELATIVE_DIR "../lib/tavrio"
+#endif
 
 namespace tavrio {
 
 namespace {
 
-// The page may only ever show the shipped map page (any query or fragment aside).
-bool IsMapPage(const QUrl &url)
+#ifdef Q_OS_WIN
+const QString kPluginFile = QStringLiteral("tavrio-mapview.dll");
+#else
+const QString kPluginFile = QStringLiteral("tavrio-mapview.so");
+#endif
+
+QString &ExtraPluginFolder()
 {
-    const QUrl page = TEdgeGateView::MapPageUrl();
-    return url.scheme() == page.scheme() && url.host().isEmpty() && url.path() == page.path();
+    static QString folder;
+    return folder;
 }
 
-QString ReadResourceText(const QString &path)
+// The plugin is loaded once and stays: the web engine cannot be unloaded.
+IMapWebViewFactory &MapWebViewFactory()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    static QPluginLoader *loaded = nullptr;
+    if (loaded)
+        return *qobject_cast<IMapWebViewFactory *>(loaded->instance());
+    QStringList folders;
+    if (!ExtraPluginFolder().isEmpty())
+        folders << ExtraPluginFolder();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    folders << programFolder
+            << QDir::cleanPath(programFolder + QLatin1Char('/')
+                   + QString::fromUtf8(TAVRIO_PLUGIN_RELATIVE_DIR));
+    QStringList failures;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString path = QDir(folder).filePath(kPluginFile);
+        if (!QFile::exists(path))
+            continue;
+        auto loader = std::make_unique<QPluginLoader>(path);
+        QObject *instance = loader->instance();
+        if (qobject_cast<IMapWebViewFactory *>(instance)) {
+            loaded = loader.release();
+            AddLog(ltDebug, QStringLiteral("TEdgeGateView: map view from ") + path);
+            return *qobject_cast<IMapWebViewFactory *>(loaded->instance());
+        }
+        failures << (instance ? path + QStringLiteral(": not the map view plugin")
+                              : loader->errorString());
+    }
+    if (failures.isEmpty())
+        failures << kPluginFile + QStringLiteral(" not found in ") + folders.join(QStringLiteral(", "));
+    throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
 }
 
-// Runs in the page before any of its own scripts: the service addresses, then the web
-// channel's client and the postMessage the page speaks through. Texts posted before the
+// Runs in the page before any of its own scripts, after the web channel's client: the
+// service addresses, then the postMessage the page speaks through. Texts posted before the
 // channel is up wait in a queue.
 QString StartupScript()
 {
@@ -48,7 +82,6 @@ QString StartupScript()
                .arg(ScriptTextLiteral(Endpoint(QStringLiteral("MapTiles"))),
                    ScriptTextLiteral(Endpoint(QStringLiteral("MapAddressSearch"))),
                    ScriptTextLiteral(Endpoint(QStringLiteral("MapReverseGeocoder"))));
-    script += ReadResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     script += QStringLiteral(R"JS(
 (function () {
   var queue = [];
@@ -77,109 +110,67 @@ QString StartupScript()
 
 } // namespace
 
-// The page's one way into the program.
-class TGateChannelObject final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit TGateChannelObject(std::function<void(const QString &)> sink, QObject *parent)
-        : QObject(parent)
-        , m_sink(std::move(sink))
-    {
-    }
-
-public Q_SLOTS:
-    void postMessage(const QString &text) { m_sink(text); }
-
-private:
-    std::function<void(const QString &)> m_sink;
-};
-
-class TMapWebPage final : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        // No frames and no other page: whatever the page holds, it cannot lead the bridge
-        // somewhere else.
-        return isMainFrame && IsMapPage(url);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-};
-
 QUrl TEdgeGateView::MapPageUrl()
 {
     return QUrl(QStringLiteral("qrc:/map_page/map.html"));
 }
 
+void TEdgeGateView::SetPluginFolder(const QString &folder)
+{
+    ExtraPluginFolder() = folder;
+}
+
 TEdgeGateView::TEdgeGateView(IEdgeGateReceiver &receiver, QWidget *parent, int tag)
     : QWidget(parent)
 {
-    // Off the record: nothing of the map (cache, cookies) is written to disk.
-    auto *profile = new QWebEngineProfile(this);
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    IMapWebViewFactory &factory = MapWebViewFactory();
 
-    m_page = new TMapWebPage(profile, this);
-    QWebEngineSettings *settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    // The page comes from the program's resources and draws tiles and answers of the
-    // configured map services.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-
-    QPointer<QWebEnginePage> page(m_page);
+    // The gate runs its scripts through the view, which it outlives by nothing: the
+    // destructor takes the gate first.
     m_gate = new TEdgeGate(
         receiver,
-        [page](const QString &script) {
-            if (page)
-                page->runJavaScript(script);
+        [this](const QString &script) {
+            if (m_view)
+                m_view->RunScript(script, {});
         },
         QStringLiteral("tessel"), tag, this);
 
-    auto *channel = new QWebChannel(this);
+    TMapWebViewSetup setup;
+    setup.Page = MapPageUrl();
+    setup.StartupScript = StartupScript();
+    setup.ChannelObjectName = QStringLiteral("tavrioGate");
     QPointer<TEdgeGate> gate(m_gate);
-    channel->registerObject(QStringLiteral("tavrioGate"),
-        new TGateChannelObject(
-            [this, gate](const QString &text) {
-                if (gate && m_page && IsMapPage(m_page->url()))
-                    gate->WebMessageReceived(text);
-            },
-            channel));
-    m_page->setWebChannel(channel);
-
-    QWebEngineScript startup;
-    startup.setName(QStringLiteral("tavrio-bridge"));
-    startup.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    startup.setWorldId(QWebEngineScript::MainWorld);
-    startup.setRunsOnSubFrames(false);
-    startup.setSourceCode(StartupScript());
-    m_page->scripts().insert(startup);
-
-    m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    setup.OnMessage = [gate](const QString &text) {
+        if (gate)
+            gate->WebMessageReceived(text);
+    };
+    m_view = factory.Create(setup, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-
-    m_page->load(MapPageUrl());
+    layout->addWidget(m_view->Widget());
 }
 
 TEdgeGateView::~TEdgeGateView()
 {
-    // The gate first (no late call reaches the page), then the view and its page, which
-    // must go before their profile.
+    // The gate first (no late call reaches the page), then the view.
     delete m_gate;
     m_gate = nullptr;
-    delete m_view;
-    m_view = nullptr;
-    delete m_page;
-    m_page = nullptr;
+    if (m_view) {
+        QWidget *widget = m_view->Widget();
+        m_view = nullptr;
+        delete widget;
+    }
+}
+
+QUrl TEdgeGateView::PageUrl() const
+{
+    return m_view ? m_view->Url() : QUrl();
+}
+
+void TEdgeGateView::Evaluate(const QString &script, std::function<void(const QVariant &)> result)
+{
+    if (m_view)
+        m_view->RunScript(script, std::move(result));
 }
 
 void TEdgeGateView::CallScript(const QString &script, TResultProc resultProc)
@@ -194,4 +185,3 @@ bool TEdgeGateView::Loaded() const
 
 } // namespace tavrio
 
-#include "edge_gate_view.moc"

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <functional>
+
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include "location/edge_gate.h"
 
-class QWebEngineView;
-
 namespace tavrio {
 
-class TMapWebPage;
+class IMapWebView;
 
 // The map of the location settings: a web view showing the map page shipped inside the
 // program (qrc:/map_page/map.html, on Leaflet), and the script bridge to it.
@@ -35,6 +36,11 @@ class TMapWebPage;
 // The page posts "ScriptLoaded" when its script runs, "MapLoaded" when the map is ready
 // and "PosChanged(lat,lon)" whenever the marker moves.
 //
+// The web view itself comes from the plugin "tavrio-mapview.so"
+// (location/map_web_view_plugin.h), looked for beside the program, in the installed
+// plugin folder and in the folder SetPluginFolder names; the constructor throws
+// std::runtime_error saying why when none loads.
+//
 // UI thread only. Destroying the view destroys the gate; a script call still queued
 // then is dropped, and a pending reply handler is never called.
 class TEdgeGateView final : public QWidget {
@@ -51,11 +57,17 @@ public:
 
     // "qrc:/map_page/map.html".
     static QUrl MapPageUrl();
-    QWebEngineView *WebView() const { return m_view; }
+    // One more folder to look for the plugin in, before the others (test programs, which
+    // do not sit beside it).
+    static void SetPluginFolder(const QString &folder);
+
+    // The address the view shows now, and any script with its value (the page's state
+    // as tests see it).
+    QUrl PageUrl() const;
+    void Evaluate(const QString &script, std::function<void(const QVariant &)> result);
 
 private:
-    QWebEngineView *m_view = nullptr;
-    TMapWebPage *m_page = nullptr;
+    IMapWebView *m_view = nullptr;
     TEdgeGate *m_gate = nullptr;
 };
 

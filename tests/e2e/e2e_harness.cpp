@@ -55,6 +55,12 @@ bool TProgramFolder::Prepare(QString &error)
         error = QStringLiteral("cannot copy the program into ") + m_dir.path();
         return false;
     }
+    // The map's web view plugin goes where the program looks for it first, beside it.
+    const QString plugin = BinaryPath(QStringLiteral("tavrio-mapview.so"));
+    if (!QFile::copy(plugin, Path(QStringLiteral("tavrio-mapview.so")))) {
+        error = QStringLiteral("cannot copy the map view plugin into ") + m_dir.path();
+        return false;
+    }
     return true;
 }
 

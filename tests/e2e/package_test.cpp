@@ -101,7 +101,7 @@ TEST_F(Package, DeclaresItsVersionDependenciesAndFiles)
     const QString depends = field(QStringLiteral("Depends"));
     // What the program links (found by dpkg-shlibdeps) and what it only loads.
     for (const char *package : {"libqt6core6", "libqt6widgets6", "libqt6network6", "libcurl4",
-             "libgif7", "qt6-qpa-plugins", "fonts-noto-cjk",
+             "libgif7", "libqt6webenginewidgets6", "qt6-qpa-plugins", "fonts-noto-cjk",
              "fonts-material-design-icons-iconfont"})
         EXPECT_TRUE(depends.contains(QLatin1String(package)))
             << package << " missing from: " << depends.toStdString();
@@ -118,6 +118,11 @@ TEST_F(Package, DeclaresItsVersionDependenciesAndFiles)
                 + QStringLiteral(".png");
     for (const QString &file : expected)
         EXPECT_TRUE(contents.Output.contains(u' ' + file + u'\n')) << file.toStdString();
+    // The map's web view plugin, in the program's own folder under the library folder.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"( \./usr/lib/([^/\n]+/)?tavrio/tavrio-mapview\.so\n)"))
+                    .match(contents.Output)
+                    .hasMatch())
+        << contents.Output.toStdString();
 }
 
 TEST_F(Package, InstalledProgramPassesTheCheckersAndRunsFromTheUsersFolder)

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "common/endpoints.h"
@@ -28,6 +29,7 @@
 #include "common/push_sender.h"
 #include "location/area_code_location.h"
 #include "location/basic_options_form.h"
+#include "location/edge_gate_view.h"
 #include "local_servers.h"
 #include "settings/last_applied_options.h"
 #include "settings/options.h"
@@ -253,6 +255,27 @@ TEST_F(BasicOptionsFormTest, BadLatitudeIsReportedAndTheAreaStillFilled)
     EXPECT_TRUE(m_form->Message()->text().contains(QStringLiteral("north")));
     EXPECT_TRUE(
         test::ErrorLogText().contains(QStringLiteral("TBasicOptionsForm.SpeedButton17Click")));
+    m_form->SpeedButton12Click();
+}
+
+// The map's web view is a plugin; where it cannot be loaded the map stays closed with a
+// message saying why, and the button can be pressed again.
+TEST_F(BasicOptionsFormTest, MapWithoutItsPluginSaysSoAndCanBeTriedAgain)
+{
+    QTemporaryDir empty;
+    TEdgeGateView::SetPluginFolder(empty.path());
+    m_form->MenuButtonsClick(TBasicOptionsForm::tabLocation);
+    m_form->Button1->click();
+    TEdgeGateView::SetPluginFolder(QStringLiteral(TAVRIO_BINARY_DIR));
+    EXPECT_EQ(m_form->WebBrowser(), nullptr);
+    EXPECT_TRUE(m_form->Button1->isEnabled());
+    ASSERT_TRUE(m_form->Message());
+    EXPECT_TRUE(m_form->Message()->text().contains(QStringLiteral("tavrio-mapview.so not found")))
+        << m_form->Message()->text().toStdString();
+    EXPECT_TRUE(test::ErrorLogText().contains(
+        QStringLiteral("TBasicOptionsForm.Button1Click(WebBrowser init)")));
+    // The rest of the tab goes on without the map.
+    EXPECT_EQ(Row(lrLatitude), QStringLiteral("35.6896"));
     m_form->SpeedButton12Click();
 }
 

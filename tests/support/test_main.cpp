@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "common/globals.h"
+#include "location/edge_gate_view.h"
 #include "test_support.h"
 
 // Every test program runs with a QApplication on the offscreen platform and a fresh
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     tavrio::PicturesFolder = folder.path() + QStringLiteral("/Pictures");
     tavrio::test::WriteFile(
         folder.filePath(QStringLiteral("Tavrio.ini")), tavrio::test::LoopbackIni());
+    // The map's web view plugin is built beside the program, not beside the tests.
+    tavrio::TEdgeGateView::SetPluginFolder(QStringLiteral(TAVRIO_BINARY_DIR));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

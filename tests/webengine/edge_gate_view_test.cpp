@@ -6,8 +6,6 @@
 #include <QLineF>
 #include <QRectF>
 #include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "common/endpoints.h"
 #include "location/edge_gate.h"
@@ -78,7 +76,7 @@ protected:
     {
         QVariant result;
         bool done = false;
-        m_view->WebView()->page()->runJavaScript(expression, [&](const QVariant &v) {
+        m_view->Evaluate(expression, [&](const QVariant &v) {
             result = v;
             done = true;
         });
@@ -119,7 +117,7 @@ protected:
 
 TEST_F(EdgeGateViewTest, PageLoadsWithLocalTilesAndGotoHereMovesTheMarker)
 {
-    EXPECT_EQ(m_view->WebView()->url(), TEdgeGateView::MapPageUrl());
+    EXPECT_EQ(m_view->PageUrl(), TEdgeGateView::MapPageUrl());
     EXPECT_TRUE(test::PumpUntil([&] { return m_server.TileRequests() > 0; }))
         << "no tile was asked of the tile endpoint";
     EXPECT_TRUE(Evaluate(
@@ -219,7 +217,7 @@ TEST_F(EdgeGateViewTest, ThePageCannotLeaveOrOpenAnotherPage)
     EXPECT_EQ(
         NextPosition(0), qMakePair(QStringLiteral("36.000000"), QStringLiteral("138.000000")));
     EXPECT_EQ(Evaluate(QStringLiteral("window.stillHere")).toInt(), 1);
-    EXPECT_EQ(m_view->WebView()->url(), TEdgeGateView::MapPageUrl());
+    EXPECT_EQ(m_view->PageUrl(), TEdgeGateView::MapPageUrl());
     EXPECT_TRUE(m_server.OtherRequests().empty()) << m_server.OtherRequests().front();
 }
 
