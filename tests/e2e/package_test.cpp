@@ -140,6 +140,10 @@ TEST_F(Package, InstalledProgramPassesTheCheckersAndRunsFromTheUsersFolder)
             root + QStringLiteral("/usr/share/metainfo/") + kAppId
                 + QStringLiteral(".metainfo.xml")});
     EXPECT_EQ(appstream.ExitCode, 0) << appstream.Output.toStdString();
+    // The map's web view plugin lies where the installed program looks for it.
+    const QString plugin = QDir::cleanPath(root + QStringLiteral("/usr/bin/")
+        + QStringLiteral(TAVRIO_PLUGIN_RELATIVE_DIR) + QStringLiteral("/tavrio-mapview.so"));
+    EXPECT_TRUE(QFile::exists(plugin)) << plugin.toStdString();
 
     // The installed program against the replay server, with a home of its own. The
     // scenario's warning starts a few seconds in; its log proves frames were shown.
