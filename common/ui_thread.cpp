@@ -34,6 +34,13 @@ struct TPostedTask {
 // condition when the task ends, so this only bounds the reaction to a stop request.
 constexpr auto kAbortPoll = std::chrono::milliseconds(10);
 
+// Held by a worker while it posts a task and taken by the UI thread before it reads the
+// posted call. Qt's event queue already orders the two, but under Qt's own locks, which
+// the thread sanitizer cannot see (Qt is not built with it); it would report the
+// posted call's captures as written by the worker and read by the UI thread unordered.
+// One short, rarely contended lock per posted task.
+std::mutex g_postMutex;
+
 } // namespace
 
 bool IsUIThread()
@@ -55,9 +62,13 @@ bool RunOnUIThreadAndWait(const std::function<void()> &task, const std::atomic<b
 
     auto posted = std::make_shared<TPostedTask>();
     posted->task = task;
+    std::unique_lock postLock(g_postMutex);
     const bool queued = QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [posted] {
+            {
+                std::lock_guard postOrder(g_postMutex);
+            }
             {
                 std::lock_guard lock(posted->mutex);
                 if (posted->state != TPostedTask::Pending)
@@ -80,6 +91,7 @@ bool RunOnUIThreadAndWait(const std::function<void()> &task, const std::atomic<b
             posted->changed.notify_all();
         },
         Qt::QueuedConnection);
+    postLock.unlock();
     if (!queued)
         return false;
 
