@@ -34,11 +34,7 @@ struct TPostedTask {
 // condition when the task ends, so this only bounds the reaction to a stop request.
 constexpr auto kAbortPoll = std::chrono::milliseconds(10);
 
-// Held by a worker while it posts a task and taken by the UI thread before it reads the
-// posted call. Qt's event queue already orders the two, but under Qt's own locks, which
-// the thread sanitizer cannot see (Qt is not built with it); it would report the
-// posted call's captures as written by the worker and read by the UI thread unordered.
-// One short, rarely contended lock per posted task.
+// Orders a posted call after its post where the sanitizer can see it (PostToThreadOf).
 std::mutex g_postMutex;
 
 } // namespace
@@ -62,36 +58,28 @@ bool RunOnUIThreadAndWait(const std::function<void()> &task, const std::atomic<b
 
     auto posted = std::make_shared<TPostedTask>();
     posted->task = task;
-    std::unique_lock postLock(g_postMutex);
-    const bool queued = QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [posted] {
-            {
-                std::lock_guard postOrder(g_postMutex);
-            }
-            {
-                std::lock_guard lock(posted->mutex);
-                if (posted->state != TPostedTask::Pending)
-                    return; // the worker gave up waiting; the task must not run
-                posted->state = TPostedTask::Running;
-            }
-            try {
-                posted->task();
-            } catch (const std::exception &e) {
-                posted->failed = true;
-                posted->error = e.what();
-            } catch (...) {
-                posted->failed = true;
-                posted->error = "unknown error";
-            }
-            {
-                std::lock_guard lock(posted->mutex);
-                posted->state = TPostedTask::Done;
-            }
-            posted->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    postLock.unlock();
+    const bool queued = PostToThreadOf(QCoreApplication::instance(), [posted] {
+        {
+            std::lock_guard lock(posted->mutex);
+            if (posted->state != TPostedTask::Pending)
+                return; // the worker gave up waiting; the task must not run
+            posted->state = TPostedTask::Running;
+        }
+        try {
+            posted->task();
+        } catch (const std::exception &e) {
+            posted->failed = true;
+            posted->error = e.what();
+        } catch (...) {
+            posted->failed = true;
+            posted->error = "unknown error";
+        }
+        {
+            std::lock_guard lock(posted->mutex);
+            posted->state = TPostedTask::Done;
+        }
+        posted->changed.notify_all();
+    });
     if (!queued)
         return false;
 
@@ -109,6 +97,22 @@ bool RunOnUIThreadAndWait(const std::function<void()> &task, const std::atomic<b
     if (posted->failed)
         throw std::runtime_error(posted->error);
     return true;
+}
+
+bool PostToThreadOf(QObject *receiver, std::function<void()> call)
+{
+    if (!receiver || !call)
+        return false;
+    std::lock_guard postLock(g_postMutex);
+    return QMetaObject::invokeMethod(
+        receiver,
+        [call = std::move(call)] {
+            {
+                std::lock_guard postOrder(g_postMutex);
+            }
+            call();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tavrio

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 
+class QObject;
+
 namespace tavrio {
 
 // True on the thread that runs the application's event loop (or when no application
@@ -21,5 +23,14 @@ bool IsUIThread();
 // owner sets it before joining, which releases the wait instead of deadlocking.
 bool RunOnUIThreadAndWait(
     const std::function<void()> &task, const std::atomic<bool> *abort = nullptr);
+
+// Queues the call to run on the receiver's thread, from any thread; dropped unrun if the
+// receiver is destroyed first. False when it could not be queued. Qt's event queue
+// orders the post before the call, but under Qt's own locks, which the thread sanitizer
+// cannot see (Qt is not built with it): it would report whatever the poster prepared
+// for the call (its captures, the results it hands over) as written and read
+// unordered. So the poster also holds a lock of ours while it posts, and the call takes
+// it before it starts.
+bool PostToThreadOf(QObject *receiver, std::function<void()> call);
 
 } // namespace tavrio

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QMetaObject>
 #include <QSaveFile>
 
 #include "common/geodesy.h"
@@ -20,6 +19,7 @@
 #include "common/http_client.h"
 #include "common/log.h"
 #include "common/number_format.h"
+#include "common/ui_thread.h"
 #include "monitor/site_tables.h"
 #include "settings/options.h"
 
@@ -160,17 +160,14 @@ bool TSiteListBuilder::StartBuild(QObject *context, std::function<void(const QSt
             return;
         // Queued to the context's (UI) thread: dropped there if the context is gone first,
         // and done nothing with if the builder is.
-        QMetaObject::invokeMethod(
-            context,
-            [this, alive, list, done] {
-                if (alive.expired())
-                    return;
-                const QString path = FinishBuild(std::move(*list));
-                m_building = false;
-                if (done)
-                    done(path);
-            },
-            Qt::QueuedConnection);
+        PostToThreadOf(context, [this, alive, list, done] {
+            if (alive.expired())
+                return;
+            const QString path = FinishBuild(std::move(*list));
+            m_building = false;
+            if (done)
+                done(path);
+        });
     });
     return true;
 }

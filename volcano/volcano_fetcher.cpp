@@ -6,12 +6,12 @@
 #include <mutex>
 #include <thread>
 
-#include <QMetaObject>
 #include <QStringDecoder>
 
 #include "common/globals.h"
 #include "common/http_client.h"
 #include "common/log.h"
+#include "common/ui_thread.h"
 #include "volcano/volcano_page_scanner.h"
 
 namespace tavrio {
@@ -209,16 +209,13 @@ void TVolCamFetcher::FetchList(const TVolCamUrls &urls)
         }
         if (batch.Stopping())
             return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result] {
-                if (generation != m_generation)
-                    return;
-                m_pending = false;
-                if (ListReady)
-                    ListReady(*result);
-            },
-            Qt::QueuedConnection);
+        PostToThreadOf(this, [this, generation, result] {
+            if (generation != m_generation)
+                return;
+            m_pending = false;
+            if (ListReady)
+                ListReady(*result);
+        });
     });
 }
 
@@ -252,16 +249,13 @@ void TVolCamFetcher::FetchDetails(const TVolCam &camera, const TVolCamUrls &urls
         }
         if (batch.Stopping())
             return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result] {
-                if (generation != m_generation)
-                    return;
-                m_pending = false;
-                if (DetailsReady)
-                    DetailsReady(*result);
-            },
-            Qt::QueuedConnection);
+        PostToThreadOf(this, [this, generation, result] {
+            if (generation != m_generation)
+                return;
+            m_pending = false;
+            if (DetailsReady)
+                DetailsReady(*result);
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QStringList>
 #include <QThread>
 
@@ -239,6 +240,39 @@ TEST(UIThreadTest, RefusesOnceClosingAndAbandonsAWaitOnAbort)
     QCoreApplication::processEvents();
     EXPECT_FALSE(result.load());
     EXPECT_FALSE(ran);
+}
+
+TEST(UIThreadTest, PostedCallRunsOnTheReceiversThreadWithWhatThePosterPreparedOrNotAtAll)
+{
+    QObject receiver;
+    std::vector<int> prepared;
+    std::vector<int> seen;
+    QThread *ranOn = nullptr;
+    // The worker is joined only after the call ran: nothing but the post orders its data
+    // before the call.
+    std::thread worker([&] {
+        prepared = {1, 2, 3};
+        PostToThreadOf(&receiver, [&] {
+            seen = prepared;
+            ranOn = QThread::currentThread();
+        });
+    });
+    ASSERT_TRUE(test::PumpUntil([&] { return ranOn != nullptr; }));
+    worker.join();
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+
+    auto doomed = std::make_unique<QObject>();
+    bool doomedRan = false;
+    bool posted = false;
+    std::thread poster([&] { posted = PostToThreadOf(doomed.get(), [&] { doomedRan = true; }); });
+    poster.join();
+    EXPECT_TRUE(posted);
+    doomed.reset(); // before the event loop runs: its call goes with it
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doomedRan);
+    EXPECT_FALSE(PostToThreadOf(nullptr, [] {}));
+    EXPECT_FALSE(PostToThreadOf(&receiver, {}));
 }
 
 } // namespace
