@@ -10,7 +10,8 @@ out=${1:-$root/build/fuzz}
 mkdir -p "$out/corpus"
 sources=(
   fuzz/decoder_fuzz.cpp
-  monitor/realtime_decoder.cpp monitor/site_tables.cpp monitor/strict_number.cpp
+  monitor/realtime_decoder.cpp monitor/feed_document_reader.cpp monitor/site_tables.cpp
+  monitor/strict_number.cpp
   common/date_time.cpp common/geodesy.cpp common/log.cpp common/number_format.cpp
   common/records.cpp common/helpers.cpp
 )

@@ -64,6 +64,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!found)
             __builtin_trap();
     }
+    // The one-pass reader takes the feed's plain documents and leaves the rest to Qt's
+    // parser; either way the frame is the parser's own.
+    const auto reference = DecodeRealTimeData(bytes, *g_tables, TFeedReading::JsonParser);
+    if ((frame == nullptr) != (reference == nullptr))
+        __builtin_trap();
+    if (frame) {
+        if (frame->KyoshinDateTime != reference->KyoshinDateTime
+            || frame->RealShindo.size() != reference->RealShindo.size()
+            || frame->EEWList.size() != reference->EEWList.size())
+            __builtin_trap();
+        for (size_t i = 0; i < frame->RealShindo.size(); ++i) {
+            if (frame->RealShindo[i].Index != reference->RealShindo[i].Index
+                || frame->RealShindo[i].Scale != reference->RealShindo[i].Scale)
+                __builtin_trap();
+        }
+        for (size_t i = 0; i < frame->EEWList.size(); ++i) {
+            const TEEWRec &a = *frame->EEWList[i];
+            const TEEWRec &b = *reference->EEWList[i];
+            if (a.ReportID != b.ReportID || a.EpicenterName != b.EpicenterName
+                || a.ReportNo != b.ReportNo || a.MaxShindo != b.MaxShindo
+                || a.IsCancel != b.IsCancel || a.IsFinal != b.IsFinal
+                || a.IsTraining != b.IsTraining
+                || !(a.Magnitude == b.Magnitude || (a.Magnitude != a.Magnitude && b.Magnitude != b.Magnitude))
+                || a.SWaveRadius != b.SWaveRadius || a.PWaveRadius != b.PWaveRadius)
+                __builtin_trap();
+        }
+    }
     auto again = DecodeRealTimeData(QString::fromUtf8(bytes), *g_tables);
     // Both read alike: broken UTF-8 costs the same in either form.
     if ((frame == nullptr) != (again == nullptr))
