@@ -24,6 +24,7 @@ cd "$root"
 common=(
   common/date_time.cpp common/geodesy.cpp common/log.cpp common/number_format.cpp
   common/records.cpp common/helpers.cpp common/http_client.cpp common/endpoints.cpp
+  common/ui_thread.cpp
 )
 settings=(
   settings/ini_file.cpp settings/options.cpp settings/options_item.cpp
