@@ -17,8 +17,27 @@ namespace {
 std::atomic<std::shared_ptr<TDelayQueue>> g_delayQueue;
 
 constexpr auto kRoundInterval = std::chrono::milliseconds(50);
+// With nothing waiting the thread sleeps until an action is queued; this only bounds
+// the sleep.
+constexpr auto kIdleWait = std::chrono::milliseconds(60000);
 
 } // namespace
+
+void TDelayQueue::PushAndWake(std::unique_ptr<TDelayedAction> item)
+{
+    if (!item)
+        return;
+    Push(std::move(item));
+    std::lock_guard lock(m_wakerMutex);
+    if (m_waker)
+        m_waker();
+}
+
+void TDelayQueue::SetWaker(std::function<void()> waker)
+{
+    std::lock_guard lock(m_wakerMutex);
+    m_waker = std::move(waker);
+}
 
 std::shared_ptr<TDelayQueue> DelayExecuteQueue()
 {
@@ -37,18 +56,21 @@ bool QueueDelayedAction(
     rec->ExecuteProc = std::move(proc);
     rec->AMessage = message;
     rec->Index = index;
-    PushItem(queue.get(), std::move(rec));
+    queue->PushAndWake(std::move(rec));
     return true;
 }
 
 TDelayExecute::TDelayExecute()
     : m_queue(std::make_shared<TDelayQueue>())
 {
+    m_queue->SetWaker([this] { m_worker.Wake(); });
     g_delayQueue.store(m_queue);
 }
 
 TDelayExecute::~TDelayExecute()
 {
+    // A producer still holding the queue must not wake a thread that is gone.
+    m_queue->SetWaker({});
     Stop();
     std::shared_ptr<TDelayQueue> expected = m_queue;
     g_delayQueue.compare_exchange_strong(expected, nullptr);
@@ -152,7 +174,9 @@ void TDelayExecute::Execute()
 {
     while (!m_worker.Stopping() && !AppClosing.load()) {
         RunRound();
-        m_worker.WaitFor(kRoundInterval);
+        // A wake from a push between the look and the sleep is kept for the sleep.
+        const bool waiting = !FInnerList.empty() || m_queue->Count() > 0;
+        m_worker.WaitFor(waiting ? kRoundInterval : kIdleWait);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QString>
@@ -19,7 +21,19 @@ struct TDelayedAction : TExecuteRec {
     int Failures = 0;
 };
 
-using TDelayQueue = TThreadQueue<TDelayedAction>;
+// The actions queued for the delayed-action thread. A push also wakes the thread, which
+// sleeps while it has nothing to wait for.
+class TDelayQueue final : public TThreadQueue<TDelayedAction> {
+public:
+    void PushAndWake(std::unique_ptr<TDelayedAction> item);
+    // Called after each push; cleared (empty) by the thread's owner before the thread
+    // goes. Any thread.
+    void SetWaker(std::function<void()> waker);
+
+private:
+    std::mutex m_wakerMutex;
+    std::function<void()> m_waker; // guarded by m_wakerMutex
+};
 
 // The queue of the running TDelayExecute, or empty while none exists. Any thread.
 std::shared_ptr<TDelayQueue> DelayExecuteQueue();
@@ -31,8 +45,9 @@ std::shared_ptr<TDelayQueue> DelayExecuteQueue();
 bool QueueDelayedAction(qint64 delayMs, TExecuteProc proc, const QString &message, int index = 0,
     const QString &name = QString());
 
-// Runs queued actions on the UI thread when their time has come on the corrected clock.
-// An action that throws ends its round; its first failure is logged, and it is tried
+// Runs queued actions on the UI thread when their time has come on the corrected clock,
+// looking every kRoundInterval while any waits; with none, the thread sleeps until one
+// is queued. An action that throws ends its round; its first failure is logged, and it is tried
 // again after a back-off (kFirstRetryMs, doubling up to kLongestRetryMs) until it has
 // failed kMaxTries times, when it is dropped with one log line naming it.
 // Created stopped; the owner calls Start. Destruction stops and joins the thread and
