@@ -92,10 +92,16 @@ TMainForm::TMainForm(QWidget *parent)
         FNTPClient = std::make_unique<TNTPClient>(
             [] { return Options ? NtpSettingsFromOptions(*Options) : TNtpSettings{}; },
             [this](const QString &text, bool bold) {
-                m_titleBar->ClockLabel->setText(text);
-                QFont font = m_titleBar->ClockLabel->font();
-                font.setBold(bold);
-                m_titleBar->ClockLabel->setFont(font);
+                // Four times a second; the text changes once a second and the weight once
+                // a run, and only a change is laid out and drawn again.
+                QLabel *clock = m_titleBar->ClockLabel;
+                if (clock->text() != text)
+                    clock->setText(text);
+                if (clock->font().bold() != bold) {
+                    QFont font = clock->font();
+                    font.setBold(bold);
+                    clock->setFont(font);
+                }
             });
         FNTPClient->Start();
         m_quitSignals = new TQuitSignals(this);

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include "app/drawer_widget.h"
 #include "app/main_window.h"
 #include "app/realtime_map_widget.h"
+#include "app/title_bar_widget.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "location/basic_options_form.h"
@@ -109,6 +111,25 @@ TEST_F(MainWindowTest, TerminationSignalClosesLikeTheCloseButton)
     EXPECT_TRUE(AppClosing.load());
     EXPECT_TRUE(ReadLog(QStringLiteral("TavrioInfo.log")).contains(QStringLiteral("Tavrio end")));
     EXPECT_TRUE(ReadLog(QStringLiteral("Tavrio.ini")).contains(QStringLiteral("MainFormTop=120")));
+}
+
+// The title bar's clock: the corrected time each second, bold once the clock has tried
+// its time server (which fails at once here).
+TEST_F(MainWindowTest, TitleBarClockTicksAndTurnsBold)
+{
+    TMainForm window;
+    ShowAndSettle(window);
+    const auto *bar = window.findChild<TTitleBarWidget *>();
+    ASSERT_NE(bar, nullptr);
+    const QLabel *clock = bar->ClockLabel;
+    const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return time.match(clock->text()).hasMatch() && clock->font().bold(); }))
+        << clock->text().toStdString();
+    const QString first = clock->text();
+    EXPECT_TRUE(test::PumpUntil([&] { return clock->text() != first; }));
+    EXPECT_TRUE(time.match(clock->text()).hasMatch()) << clock->text().toStdString();
+    EXPECT_TRUE(clock->font().bold());
 }
 
 TEST_F(MainWindowTest, OneTimeStepsRunOnce)
