@@ -161,18 +161,44 @@ private:
             ++m_p;
     }
 
+    // At a container's opening bracket: steps into it and says whether it closes at once
+    // with `close` (which is then consumed too).
+    bool OpenedEmpty(char close)
+    {
+        ++m_p;
+        SkipSpace();
+        if (!At(close))
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    enum class TAfterItem { Next, Closed, Broken };
+    // After a container's item: a comma with another item after it, the closing bracket,
+    // or anything else.
+    TAfterItem AfterItem(char close)
+    {
+        SkipSpace();
+        if (At(',')) {
+            ++m_p;
+            SkipSpace();
+            return TAfterItem::Next;
+        }
+        if (At(close)) {
+            ++m_p;
+            return TAfterItem::Closed;
+        }
+        return TAfterItem::Broken;
+    }
+
     // At '{'. `member` is called with each key and the depth of its value, with m_p at the
     // value, and must consume it.
     template <typename Member> bool Object(int depth, Member &&member)
     {
         if (depth > kMaxDepth)
             return false;
-        ++m_p;
-        SkipSpace();
-        if (At('}')) {
-            ++m_p;
+        if (OpenedEmpty('}'))
             return true;
-        }
         for (;;) {
             QByteArrayView key;
             if (!At('"') || !String(key, nullptr))
@@ -184,17 +210,9 @@ private:
             SkipSpace();
             if (m_p == m_end || !member(key, depth + 1))
                 return false;
-            SkipSpace();
-            if (At(',')) {
-                ++m_p;
-                SkipSpace();
-                continue;
-            }
-            if (At('}')) {
-                ++m_p;
-                return true;
-            }
-            return false;
+            const TAfterItem after = AfterItem('}');
+            if (after != TAfterItem::Next)
+                return after == TAfterItem::Closed;
         }
     }
 
@@ -203,26 +221,14 @@ private:
     {
         if (depth > kMaxDepth)
             return false;
-        ++m_p;
-        SkipSpace();
-        if (At(']')) {
-            ++m_p;
+        if (OpenedEmpty(']'))
             return true;
-        }
         for (;;) {
             if (m_p == m_end || !element(depth + 1))
                 return false;
-            SkipSpace();
-            if (At(',')) {
-                ++m_p;
-                SkipSpace();
-                continue;
-            }
-            if (At(']')) {
-                ++m_p;
-                return true;
-            }
-            return false;
+            const TAfterItem after = AfterItem(']');
+            if (after != TAfterItem::Next)
+                return after == TAfterItem::Closed;
         }
     }
 
