@@ -106,24 +106,12 @@ public:
 
     bool Start(int secondsIntoRecording, const QString &requestLog, QString &error)
     {
-        const QString tool = BinaryPath(QStringLiteral("tools/feed-replay/feed-replay"));
         m_startMs = (NowMs() / 1000 - secondsIntoRecording) * 1000;
-        m_process.start(tool,
+        return StartReplayTool(m_process,
             {ScenarioFolder(), QStringLiteral("--port"), QStringLiteral("0"),
                 QStringLiteral("--start"), JapanStamp(m_startMs), QStringLiteral("--eew-every"),
-                QStringLiteral("10"), QStringLiteral("--log"), requestLog});
-        if (!m_process.waitForReadyRead(20000)) {
-            error = QStringLiteral("the replay server did not start: ")
-                + QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
-            return false;
-        }
-        const QString banner = QString::fromUtf8(m_process.readAllStandardOutput());
-        const QRegularExpressionMatch m
-            = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(banner);
-        m_port = m.hasMatch() ? m.captured(1).toInt() : 0;
-        if (m_port <= 0)
-            error = QStringLiteral("the replay server named no port: ") + banner;
-        return m_port > 0;
+                QStringLiteral("10"), QStringLiteral("--log"), requestLog},
+            m_port, error);
     }
 
     QString FeedUrl() const

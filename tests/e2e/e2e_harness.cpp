@@ -150,20 +150,26 @@ bool TFeedReplay::Start(const QString &folder, int secondsIntoRecording, QString
         folder, QStringLiteral("--port"), QString::number(port), QStringLiteral("--start"), start};
     if (!requestLog.isEmpty())
         arguments << QStringLiteral("--log") << requestLog;
-    m_process.start(tool, arguments);
-    if (!m_process.waitForReadyRead(20000)) {
+    return StartReplayTool(m_process, arguments, m_port, error);
+}
+
+bool StartReplayTool(QProcess &process, const QStringList &arguments, int &port, QString &error)
+{
+    const QString tool = BinaryPath(QStringLiteral("tools/feed-replay/feed-replay"));
+    process.start(tool, arguments);
+    if (!process.waitForReadyRead(20000)) {
         // A taken port ends the tool at once; its own message names the port.
-        error = QStringLiteral("the replay server did not start on 127.0.0.1:%1: ").arg(port)
-            + QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
+        error = QStringLiteral("the replay server did not start: ")
+            + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         return false;
     }
-    const QString banner = QString::fromUtf8(m_process.readAllStandardOutput());
+    const QString banner = QString::fromUtf8(process.readAllStandardOutput());
     const QRegularExpressionMatch m
         = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(banner);
-    m_port = m.hasMatch() ? m.captured(1).toInt() : 0;
-    if (m_port <= 0)
+    port = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (port <= 0)
         error = QStringLiteral("the replay server named no port: ") + banner;
-    return m_port > 0;
+    return port > 0;
 }
 
 QString TFeedReplay::FeedUrl() const

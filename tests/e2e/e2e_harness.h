@@ -84,6 +84,10 @@ private:
     int m_port = 0;
 };
 
+// Starts tools/feed-replay with `arguments` and reads the port it names; false, with a
+// message, when it does not start or names none.
+bool StartReplayTool(QProcess &process, const QStringList &arguments, int &port, QString &error);
+
 // Copies the recording's first `seconds` documents (the quiet minute of the built-in
 // scenario) into `target`, so a replay of them loops without ever carrying a warning.
 bool CopyRecordingStart(const QString &scenario, const QString &target, int seconds);
