@@ -100,6 +100,25 @@ void TNTPClient::UpdateClock()
         m_display(FormatDateTime(u"hh:nn:ss", CorrectedNow()), FCount > 1);
 }
 
+void TNTPClient::ShowClockIfChanged()
+{
+    if (!m_display)
+        return;
+    // The text changes once a second and the weight once a run: the three quarters in
+    // between would only wake the UI thread to find the label as it is.
+    QString text = FormatDateTime(u"hh:nn:ss", CorrectedNow());
+    const bool bold = FCount > 1;
+    if (m_shownOnce && text == m_shownText && bold == m_shownBold)
+        return;
+    const bool shown = RunOnUIThreadAndWait(
+        [this, &text, bold] { m_display(text, bold); }, &m_worker.StopFlag());
+    if (shown) {
+        m_shownOnce = true;
+        m_shownText = std::move(text);
+        m_shownBold = bold;
+    }
+}
+
 bool TNTPClient::Step()
 {
     if (m_worker.Stopping() || AppClosing.load())
@@ -114,7 +133,7 @@ bool TNTPClient::Step()
         SetNextTime();
     }
     try {
-        RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_worker.StopFlag());
+        ShowClockIfChanged();
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TNTPClient.Execute"), QString::fromUtf8(e.what()));
     }

@@ -47,7 +47,7 @@ public:
     bool Step();
     void DoNow();
     void SetNextTime();
-    // On the UI thread.
+    // On the UI thread: shows the clock as it is now.
     void UpdateClock();
 
     TDateTime NextTime() const { return FNextTime; }
@@ -58,6 +58,9 @@ public:
 
 private:
     void Execute();
+    // On the clock thread: hands the clock to the UI thread when its text or weight
+    // differs from what was last shown.
+    void ShowClockIfChanged();
 
     TNtpSettingsSource m_settings;
     TClockDisplay m_display;
@@ -65,6 +68,10 @@ private:
     std::atomic<int> FCount{0};
     bool FErrorNext = false;
     int m_receiveTimeOut = 8000;
+    // What the display was last given; the clock thread's own.
+    bool m_shownOnce = false;
+    QString m_shownText;
+    bool m_shownBold = false;
 
     // Last: the thread ends before the members it uses go.
     TWorkerThread m_worker;
