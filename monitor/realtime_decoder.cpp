@@ -91,7 +91,7 @@ void DecodeIntensity(
             table[static_cast<size_t>(scale)] = ScaleToShindo(scale);
         return table;
     }();
-    const auto &sites = tables.SiteList();
+    const std::vector<TSiteRec> &sites = tables.SiteRecords();
     const qsizetype covered = std::min<qsizetype>(count, static_cast<qsizetype>(sites.size()));
     // A valid letter without a site means the string and the list disagree: the whole
     // second is unusable rather than partly misplaced.
@@ -109,7 +109,7 @@ void DecodeIntensity(
         const int scale = ScaleOfLetter(letters[p]);
         if (scale < 0)
             continue;
-        TSiteRec &site = out.emplace_back(*sites[static_cast<size_t>(p)]);
+        TSiteRec &site = out.emplace_back(sites[static_cast<size_t>(p)]);
         site.Scale = scale;
         site.Shindo = shindoOfScale[static_cast<size_t>(scale)];
         if (site.Index == userSiteIndex)

@@ -224,6 +224,10 @@ void TSiteTables::LoadSiteListLines(const QStringList &lines, qint64 configId, T
     } catch (const std::exception &e) {
         AddErrorLog(QStringLiteral("TKyoshinLayer.LoadSiteList"), QString::fromStdString(e.what()));
     }
+    m_siteRecords.clear();
+    m_siteRecords.reserve(m_siteList.size());
+    for (const auto &rec : m_siteList)
+        m_siteRecords.push_back(*rec);
 }
 
 void TSiteTables::SetUserPosition(TPointF userPosition)

@@ -51,6 +51,10 @@ public:
     void LoadSiteListLines(const QStringList &lines, qint64 configId, TPointF userPosition);
 
     const std::vector<std::unique_ptr<TSiteRec>> &SiteList() const { return m_siteList; }
+    // The same records side by side, in the same order: the decoder copies one per
+    // valid letter every second, and reads them in a row far faster than through a
+    // pointer each.
+    const std::vector<TSiteRec> &SiteRecords() const { return m_siteRecords; }
     const std::vector<TAreaCodeRec> &AreaCodeList() const { return m_areaCodeList; }
     std::vector<TAreaCodeRec> &AreaCodeList() { return m_areaCodeList; }
     qint64 LoadedSiteConfigId() const { return m_loadedSiteConfigId; }
@@ -66,6 +70,7 @@ public:
 private:
     TSiteTableSources m_sources;
     std::vector<std::unique_ptr<TSiteRec>> m_siteList;
+    std::vector<TSiteRec> m_siteRecords;
     std::vector<TAreaCodeRec> m_areaCodeList;
     qint64 m_loadedSiteConfigId = 0;
     qint64 m_builtInSiteConfigId = kDefaultBuiltInSiteConfigId;
