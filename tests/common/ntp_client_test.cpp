@@ -276,6 +276,33 @@ TEST_F(NtpClientTest, ClockTurnsBoldAfterTheFirstAttemptEvenAFailedOne)
     EXPECT_EQ(silent.RequestCount(), 1);
 }
 
+// Four looks a second, one hand-over: the display is given the clock only when its text
+// or its weight changed.
+TEST_F(NtpClientTest, ClockIsHandedOverOnlyWhenItChanges)
+{
+    test::TSntpTestServer silent(0.0, true);
+    QStringList shown;
+    const TDateTime start = EncodeDateTime(2024, 5, 1, 12, 0, 0);
+    UseManualClock(start);
+    TNTPClient client(
+        [&] {
+            return TNtpSettings{QStringLiteral("127.0.0.1"), silent.Port(), false};
+        },
+        [&](const QString &t, bool b) { shown << t + (b ? QStringLiteral(" bold") : QString()); });
+    client.SetReceiveTimeOut(100);
+    for (int quarter = 0; quarter < 8; ++quarter) {
+        SetManualClock(IncMilliSecond(start, quarter * 250));
+        ASSERT_TRUE(client.Step());
+    }
+    EXPECT_EQ(shown, QStringList({QStringLiteral("12:00:00"), QStringLiteral("12:00:01")}));
+    // The first exchange is due at 15 s: the same second is shown again, now bold.
+    SetManualClock(IncSecond(start, 15));
+    ASSERT_TRUE(client.Step());
+    ASSERT_TRUE(client.Step());
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.last(), QStringLiteral("12:00:15 bold"));
+}
+
 TEST_F(NtpClientTest, StopDoesNotWaitOutAnExchangeInFlight)
 {
     test::TSntpTestServer silent(0.0, true);
