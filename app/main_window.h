@@ -73,6 +73,7 @@ public:
     QImage &DisplayBitmap() override;
     QSizeF InfoPanelSize() const override;
     void RepaintMap() override;
+    void RepaintMapRows(const std::vector<std::pair<int, int>> &rows) override;
     void SetKyoshinLabels(const QString &dateTime, const QString &indexName) override;
     QString KyoshinIndexName() const override;
     void SetShindoPanel(const TShindoPanelModel &model) override;

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -67,6 +68,20 @@ QSizeF TMainForm::InfoPanelSize() const
 void TMainForm::RepaintMap()
 {
     m_map->PaintBox1->update();
+}
+
+void TMainForm::RepaintMapRows(const std::vector<std::pair<int, int>> &rows)
+{
+    // A quiet second redraws a few bands of the display; repainting only them keeps the
+    // panels over the rest of the map (translucent, costly to blend) from being drawn
+    // again every second.
+    TBufferPaintBox *box = m_map->PaintBox1;
+    const qreal dpr = box->devicePixelRatioF();
+    for (const auto &[first, last] : rows) {
+        const int top = static_cast<int>(std::floor(first / dpr));
+        const int bottom = static_cast<int>(std::ceil((last + 1) / dpr));
+        box->update(0, top, box->width(), bottom - top);
+    }
 }
 
 void TMainForm::SetKyoshinLabels(const QString &dateTime, const QString &indexName)

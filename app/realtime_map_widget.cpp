@@ -1,8 +1,11 @@
 #include "app/realtime_map_widget.h"
 
+#include <cmath>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,11 +20,23 @@ TBufferPaintBox::TBufferPaintBox(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TBufferPaintBox::paintEvent(QPaintEvent *)
+void TBufferPaintBox::paintEvent(QPaintEvent *event)
 {
     if (!m_ready || m_buffer.isNull())
         return;
     QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    if (dpr == std::floor(dpr) && qFuzzyCompare(m_buffer.devicePixelRatio(), 1.0)
+        && m_buffer.size() == size() * static_cast<int>(dpr)) {
+        // One buffer pixel to one device pixel, the map's case once a second. Smooth
+        // drawing would give the same pixels but takes QPainter's span path, which hands
+        // the rows to its thread pool and waits for it; the plain copy of each exposed
+        // rectangle stays on this thread.
+        const int scale = static_cast<int>(dpr);
+        for (const QRect &rect : event->region())
+            painter.drawImage(rect, m_buffer, QRect(rect.topLeft() * scale, rect.size() * scale));
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(0, 0, width(), height()), m_buffer);
 }
@@ -122,9 +137,13 @@ void TRealtimeMapWidget::ShowShindoPanel(const TShindoPanelModel &model)
         row.Row->setVisible(source.Visible);
         if (!source.Visible)
             continue;
-        QImage icon = TImageLists::ShindoGlyph(source.ImageIndex, qRound(28 * dpr));
-        icon.setDevicePixelRatio(dpr);
-        row.Glyph->setPixmap(QPixmap::fromImage(icon));
+        if (source.ImageIndex != row.ShownImageIndex || dpr != row.ShownDpr) {
+            QImage icon = TImageLists::ShindoGlyph(source.ImageIndex, qRound(28 * dpr));
+            icon.setDevicePixelRatio(dpr);
+            row.Glyph->setPixmap(QPixmap::fromImage(icon));
+            row.ShownImageIndex = source.ImageIndex;
+            row.ShownDpr = dpr;
+        }
         row.AreaName->setText(source.AreaName);
         row.Cities->setText(source.Cities);
     }

@@ -40,6 +40,9 @@ struct TShindoRowWidgets {
     QLabel *Glyph = nullptr;
     QLabel *AreaName = nullptr;
     QLabel *Cities = nullptr;
+    // The glyph the row shows, so an unchanged one is not made and laid out again.
+    int ShownImageIndex = -1;
+    qreal ShownDpr = 0.0;
 };
 
 // The realtime map (PaintBox1) with its overlays: the info panel at the top left, the

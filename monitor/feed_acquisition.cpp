@@ -27,15 +27,15 @@ TFeedNetSettings FeedNetSettingsFromOptions(TOptions &options)
 TFeedAcquisition::TFeedAcquisition(int threadCount, int accessDelay,
     const TFeedNetSettings &settings, std::shared_ptr<TRequestQueue> requests,
     std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
-    std::shared_ptr<TFeedHealth> health)
+    std::shared_ptr<TFeedHealth> health, TFrameQueued frameQueued)
 {
     const int count = PoolSize(threadCount);
     // The first frame is due within the quiet limit of construction: the monitor builds
     // and starts the pool in one go.
     if (!health)
         health = std::make_shared<TFeedHealth>(CorrectedNow());
-    m_context = std::make_shared<TFeedContext>(
-        count, std::move(requests), std::move(responses), std::move(decoder), std::move(health));
+    m_context = std::make_shared<TFeedContext>(count, std::move(requests), std::move(responses),
+        std::move(decoder), std::move(health), std::move(frameQueued));
     m_context->SetNetSettings(settings);
     CachedAccessDelay = accessDelay;
     for (int i = 0; i < count; ++i)

@@ -29,10 +29,12 @@ public:
     // `threadCount` is HTTPThreadCount (1 to 8, fixed for the pool: a new count takes a
     // new pool); `accessDelay` is KyoshinBasic.AccessDelay in ms. A pool that replaces
     // another takes over its `health`, so the feed's record goes on; without one it
-    // starts a record of its own.
+    // starts a record of its own. `frameQueued`, when given, is called on the fetch
+    // thread after each frame it queues.
     TFeedAcquisition(int threadCount, int accessDelay, const TFeedNetSettings &settings,
         std::shared_ptr<TRequestQueue> requests, std::shared_ptr<TResponseQueue> responses,
-        TFeedDecoder decoder, std::shared_ptr<TFeedHealth> health = nullptr);
+        TFeedDecoder decoder, std::shared_ptr<TFeedHealth> health = nullptr,
+        TFrameQueued frameQueued = nullptr);
     ~TFeedAcquisition();
     TFeedAcquisition(const TFeedAcquisition &) = delete;
     TFeedAcquisition &operator=(const TFeedAcquisition &) = delete;

@@ -29,11 +29,12 @@ QString FillUrlTemplate(const QString &urlTemplate, TDateTime dataTime)
 
 TFeedContext::TFeedContext(int slotCount, std::shared_ptr<TRequestQueue> requests,
     std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
-    std::shared_ptr<TFeedHealth> health)
+    std::shared_ptr<TFeedHealth> health, TFrameQueued frameQueued)
     : Requests(std::move(requests))
     , Responses(std::move(responses))
     , Decoder(std::move(decoder))
     , Health(std::move(health))
+    , FrameQueued(std::move(frameQueued))
     , m_slotCount(slotCount > 0 ? slotCount : 0)
     , m_changed(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(m_slotCount)))
 {
@@ -152,6 +153,8 @@ void THTTPThread::Fetch(TDateTime dataTime)
     rec->ResponseTime = duration;
     rec->URL = url;
     PushItem(m_context->Responses.get(), std::move(rec));
+    if (m_context->FrameQueued)
+        m_context->FrameQueued();
 }
 
 void THTTPThread::ReportFailure(const TFeedFailure &failure) const

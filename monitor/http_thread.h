@@ -26,6 +26,9 @@ struct TFeedNetSettings {
 // Turns a feed document, the response body as received (UTF-8), into a frame, or
 // nothing when the document is refused. Called on fetch threads, several at once.
 using TFeedDecoder = std::function<std::unique_ptr<TKyoshinRec>(const QByteArray &body)>;
+// Told on a fetch thread, just after it queued a frame, so the monitor can take it at
+// once instead of at its next tick.
+using TFrameQueued = std::function<void()>;
 
 // Replaces "(date)" by yyyymmdd and "(datetime)" by yyyymmddhhnnss of the data time,
 // everywhere, ignoring case.
@@ -40,13 +43,15 @@ public:
     // Without `health` the failures go unrecorded.
     TFeedContext(int slotCount, std::shared_ptr<TRequestQueue> requests,
         std::shared_ptr<TResponseQueue> responses, TFeedDecoder decoder,
-        std::shared_ptr<TFeedHealth> health = nullptr);
+        std::shared_ptr<TFeedHealth> health = nullptr, TFrameQueued frameQueued = nullptr);
 
     const std::shared_ptr<TRequestQueue> Requests;
     const std::shared_ptr<TResponseQueue> Responses;
     const TFeedDecoder Decoder;
     // Every second that yields no frame is reported here with its reason.
     const std::shared_ptr<TFeedHealth> Health;
+    // May be empty.
+    const TFrameQueued FrameQueued;
 
     int SlotCount() const { return m_slotCount; }
 

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/number_format.h"
 #include "common/travel_time.h"
+#include "common/ui_thread.h"
 #include "maps/map_layer.h"
 #include "monitor/eew_alerts.h"
 #include "monitor/eew_mode_hold.h"
@@ -113,6 +114,7 @@ public:
     ~Impl();
 
     void OnTimer();
+    void OnFrameQueued();
     void ResponseReceiver(TResponseRec &response);
     bool CheckIsNewReport(TEEWRec &rec);
     void UpdateMainForm(TResponseRec &response, int index);
@@ -128,6 +130,7 @@ public:
     void PlaySounds(const std::vector<TAlertSound> &sounds);
     void ShowOutageNotice(const TFeedHealthState &state);
     std::unique_ptr<TResponseRec> TakeNewestResponse();
+    TFrameQueued FrameQueued();
     bool IsOlderThanShown(const TResponseRec &response);
     void FollowTopReport(TEEWRec &top, bool countDown, bool estEnabled);
 
@@ -225,7 +228,7 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
     const int threads = Options ? Options->NetAccess().HTTPThreadCount() : 4;
     const int delay = Options ? Options->KyoshinBasic().AccessDelay() : 2000;
     acquisition = std::make_unique<TFeedAcquisition>(
-        threads, delay, net, requestQueue, responseQueue, decoder);
+        threads, delay, net, requestQueue, responseQueue, decoder, nullptr, FrameQueued());
     acquisition->Start();
 }
 
@@ -303,8 +306,8 @@ void TKyoshinLayer::Impl::ApplyNetAccess()
     // queued are served by the new threads.
     std::shared_ptr<TFeedHealth> health = acquisition->Health();
     acquisition.reset();
-    acquisition = std::make_unique<TFeedAcquisition>(
-        threads, delay, Net(), requestQueue, responseQueue, decoder, std::move(health));
+    acquisition = std::make_unique<TFeedAcquisition>(threads, delay, Net(), requestQueue,
+        responseQueue, decoder, std::move(health), FrameQueued());
     acquisition->Start();
 }
 
@@ -416,6 +419,21 @@ void TKyoshinLayer::Impl::OnTimer()
     response.reset();
     if (!AppClosing.load())
         FTimer.start();
+}
+
+// Runs on a fetch thread. The call is dropped unrun when the monitor is gone first.
+TFrameQueued TKyoshinLayer::Impl::FrameQueued()
+{
+    return [this] { PostToThreadOf(&q, [this] { OnFrameQueued(); }); };
+}
+
+// A frame was queued: it is taken now rather than at the next tick, up to 100 ms
+// later. While a tick runs (its timer stopped) the frame waits for the next one, so
+// the cycle never runs inside itself.
+void TKyoshinLayer::Impl::OnFrameQueued()
+{
+    if (FTimer.isActive() && MonitorRunning.load() && !AppClosing.load())
+        OnTimer();
 }
 
 void TKyoshinLayer::Impl::ResponseReceiver(TResponseRec &response)
@@ -674,7 +692,7 @@ void TKyoshinLayer::Impl::UpdateMainForm(TResponseRec &response, int index)
         input.InfoPanelSize = view.InfoPanelSize();
         display.Render(
             view.DisplayBitmap(), input, compositor.ChangedRows(FBitmap), compositor.KeyBefore());
-        view.RepaintMap();
+        view.RepaintMapRows(display.LastDrawnRows());
         if (AppClosing.load())
             return;
         const TKyoshinRec *frame = response.KyoshinRec.get();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -32,6 +35,13 @@ public:
     // Size of the information panel at the top left of the map, in display-bitmap pixels.
     virtual QSizeF InfoPanelSize() const = 0;
     virtual void RepaintMap() = 0;
+    // The display rows ([first, last] pairs, display-bitmap pixels) drawn again by the last
+    // frame; only they need repainting. A view that cannot tell repaints the whole map.
+    virtual void RepaintMapRows(const std::vector<std::pair<int, int>> &rows)
+    {
+        Q_UNUSED(rows);
+        RepaintMap();
+    }
     // The data time and the index name shown in the information panel.
     virtual void SetKyoshinLabels(const QString &dateTime, const QString &indexName) = 0;
     // The chosen realtime index name.

@@ -417,6 +417,32 @@ TEST_F(HttpThreadTest, FetchesDecodesAndQueuesTheRequestedSecond)
     EXPECT_EQ(m_server.LastUserAgent(), "TavrioTest/feed");
 }
 
+// The monitor is told of each frame as it is queued, so it can show it at once; a second
+// that yields no frame tells nothing.
+TEST_F(HttpThreadTest, EachQueuedFrameIsAnnouncedOnceItIsInTheQueue)
+{
+    m_server.SetFault(2, FeedServer::NotFound);
+    m_server.SetFault(3, FeedServer::Garbage);
+    std::atomic<int> announced{0};
+    std::atomic<bool> queuedFirst{true};
+    auto context = std::make_shared<TFeedContext>(1, m_requests, m_responses, &Decode, nullptr,
+        [&] {
+            const int n = announced.fetch_add(1) + 1;
+            if (ItemCount(m_responses.get()) < n)
+                queuedFirst = false;
+        });
+    context->SetNetSettings(m_settings);
+    THTTPThread thread(0, context);
+    thread.Start();
+    for (int second = 1; second <= 5; ++second)
+        Request(At(second));
+    ASSERT_TRUE(test::PumpUntil([&] { return ItemCount(m_responses.get()) == 3; }));
+    // The two failed seconds are behind the last frame in the queue, already served.
+    thread.Stop();
+    EXPECT_EQ(announced.load(), 3);
+    EXPECT_TRUE(queuedFirst.load());
+}
+
 TEST_F(HttpThreadTest, FailuresLeaveNoRecordAndNoLogLine)
 {
     m_server.SetFault(1, FeedServer::NotFound);

@@ -118,11 +118,12 @@ protected:
             WindowPainted = now;
         if (watched != m_map || !m_map->RepaintReady())
             return false;
-        if (!BaseMapPainted) {
+        if (!BaseMapPainted)
             BaseMapPainted = now;
-        } else if (!FramePaintStart && !m_indexLabel->text().isEmpty()) {
+        if (!FramePaintStart && !m_indexLabel->text().isEmpty()) {
             // The index label is first filled by the monitor cycle, in the same tick
-            // that asks for this repaint with the frame drawn in.
+            // that asks for this repaint with the frame drawn in. A frame that comes
+            // before the window's first paint is in that paint, with the base map.
             FramePaintStart = now;
             // Runs once this paint has been drawn and flushed to the window system.
             QTimer::singleShot(0, this, [this] {
