@@ -110,8 +110,7 @@ void TNTPClient::ShowClockIfChanged()
     const bool bold = FCount > 1;
     if (m_shownOnce && text == m_shownText && bold == m_shownBold)
         return;
-    const bool shown = RunOnUIThreadAndWait(
-        [this, &text, bold] { m_display(text, bold); }, &m_worker.StopFlag());
+    const bool shown = RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_worker.StopFlag());
     if (shown) {
         m_shownOnce = true;
         m_shownText = std::move(text);
