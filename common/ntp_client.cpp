@@ -108,11 +108,10 @@ void TNTPClient::ShowClockIfChanged()
     // between would only wake the UI thread to find the label as it is.
     QString text = FormatDateTime(u"hh:nn:ss", CorrectedNow());
     const bool bold = FCount > 1;
-    if (m_shownOnce && text == m_shownText && bold == m_shownBold)
+    if (text == m_shownText && bold == m_shownBold)
         return;
     const bool shown = RunOnUIThreadAndWait([this] { UpdateClock(); }, &m_worker.StopFlag());
     if (shown) {
-        m_shownOnce = true;
         m_shownText = std::move(text);
         m_shownBold = bold;
     }

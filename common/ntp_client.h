@@ -68,8 +68,7 @@ private:
     std::atomic<int> FCount{0};
     bool FErrorNext = false;
     int m_receiveTimeOut = 8000;
-    // What the display was last given; the clock thread's own.
-    bool m_shownOnce = false;
+    // What the display was last given (nothing yet: an empty text); the clock thread's own.
     QString m_shownText;
     bool m_shownBold = false;
 
