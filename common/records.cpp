@@ -1,10 +1,32 @@
 #include "common/records.h"
 
 #include <exception>
+#include <mutex>
+
+#include <QHash>
 
 #include "common/number_format.h"
 
 namespace tavrio {
+
+TSiteName::TSiteName(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    static std::mutex lock;
+    static auto *names = new QHash<QString, const QString *>; // never freed, by design
+    const std::lock_guard<std::mutex> guard(lock);
+    const QString *&text = (*names)[name];
+    if (!text)
+        text = new QString(name.constData(), name.size()); // own, unshared buffer
+    m_text = text;
+}
+
+const QString &TSiteName::EmptyText()
+{
+    static const QString empty;
+    return empty;
+}
 
 void InitSiteRec(TSiteRec &rec, int index)
 {

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
@@ -25,18 +26,42 @@ struct TPoint {
     friend bool operator==(const TPoint &, const TPoint &) = default;
 };
 
+// A site's city or prefecture name. Every valid site record is copied into a frame once
+// a second, so a name is a pointer to text kept for the rest of the run: one copy per
+// distinct name, a few kilobytes even after several newer site lists. Copying a name
+// copies the pointer, a site record copies as plain bytes, and a name held by a frame,
+// a label or a log line can never dangle. It reads as the QString it stands for.
+class TSiteName {
+public:
+    TSiteName() = default;
+    TSiteName(const QString &name); // NOLINT(google-explicit-constructor): set from text
+    const QString &Text() const { return m_text ? *m_text : EmptyText(); }
+    operator const QString &() const { return Text(); } // NOLINT(google-explicit-constructor)
+    bool isEmpty() const { return m_text == nullptr; }
+    qsizetype size() const { return m_text ? m_text->size() : 0; }
+    // One entry per distinct text, so equal names are the same pointer.
+    friend bool operator==(TSiteName a, TSiteName b) { return a.m_text == b.m_text; }
+    friend bool operator==(TSiteName a, const QString &b) { return a.Text() == b; }
+
+private:
+    static const QString &EmptyText();
+    const QString *m_text = nullptr; // null: the empty name
+};
+
 struct TSiteRec {
     int Index = 0;
     TPointF LatLon;
     TPoint MapXY;
-    QString CityName;
+    TSiteName CityName;
     int AreaCode = 0;
     int AreaIndex = 0;
-    QString AreaName;
+    TSiteName AreaName;
     int Scale = 0; // colour-scale step 0..20 (feed letters a..u)
     float Shindo = 0.0f; // Scale / 2 - 5, limited to -3..7
     float Distance = 0.0f;
 };
+// Frames copy whole arrays of these once a second; keep them plain bytes.
+static_assert(std::is_trivially_copyable_v<TSiteRec> && std::is_trivially_destructible_v<TSiteRec>);
 using PSiteRec = TSiteRec *;
 
 struct TAreaCodeRec {

@@ -1,12 +1,10 @@
 #include "monitor/site_tables.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include "common/geodesy.h"
 #include "common/globals.h"
@@ -39,22 +37,6 @@ float FloatField(const QString &text)
 }
 
 constexpr float kNoSiteNearerKm = 10000.0f;
-
-// Site names as the frames carry them. The decoder copies every valid site record once a
-// second, and copying an ordinary QString costs an atomic count change per name; a name
-// that points at storage kept for the rest of the run copies without one. The storage
-// only grows (one entry per distinct name, a few kilobytes even after several newer
-// site lists), so a copy held by a frame, a label or a log line can never dangle.
-QString PermanentName(const QString &name)
-{
-    static std::mutex lock;
-    static auto *names = new QSet<QString>; // never freed, by design
-    const std::lock_guard<std::mutex> guard(lock);
-    auto it = names->constFind(name);
-    if (it == names->cend())
-        it = names->insert(QString(name.constData(), name.size())); // own, unshared buffer
-    return QString::fromRawData(it->constData(), it->size());
-}
 
 // The last 14 characters of the base name, all digits; anything else is id 0.
 qint64 SiteListIdOfName(const QString &base)
@@ -208,10 +190,10 @@ void TSiteTables::LoadSiteListLines(const QStringList &lines, qint64 configId, T
             rec->LatLon.X = FloatField(fields[1]);
             rec->LatLon.Y = FloatField(fields[2]);
             rec->MapXY = TPoint{IntField(fields[3]), IntField(fields[4])};
-            rec->CityName = PermanentName(fields[5]);
+            rec->CityName = fields[5];
             rec->AreaCode = IntField(fields[6]);
             rec->AreaIndex = IntField(fields[7]);
-            rec->AreaName = PermanentName(fields[8]);
+            rec->AreaName = fields[8];
             rec->Distance = GetHubenyDistance(rec->LatLon, userPosition);
             if (rec->Distance < nearestKm) {
                 nearestKm = rec->Distance;

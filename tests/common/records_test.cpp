@@ -86,6 +86,43 @@ TEST(Records, CopySiteRecIsIndependent)
     EXPECT_EQ(copy->CityName, QStringLiteral("千代田区"));
 }
 
+// Names are shared text: a name reads as what it was set from, whichever thread set it,
+// and nothing done to a QString taken from it reaches the name.
+TEST(Records, SiteNamesReadAsTheirTextFromEveryThread)
+{
+    EXPECT_TRUE(TSiteName().isEmpty());
+    EXPECT_EQ(TSiteName(QString()), TSiteName());
+    EXPECT_EQ(TSiteName().Text(), QString());
+
+    const QString city = QStringLiteral("仙台市青葉区");
+    const TSiteName name = city;
+    EXPECT_EQ(name, city);
+    EXPECT_EQ(name.size(), city.size());
+    EXPECT_EQ(name, TSiteName(QString(city.constData(), city.size())));
+    EXPECT_FALSE(name == TSiteName(QStringLiteral("仙台市宮城野区")));
+
+    QString taken = name;
+    taken += QStringLiteral("北");
+    EXPECT_EQ(name.Text(), city);
+
+    std::vector<std::vector<TSiteName>> made(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < made.size(); ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < 200; ++i)
+                made[t].push_back(TSiteName(QStringLiteral("市%1").arg(i)));
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto &names : made) {
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(names[static_cast<size_t>(i)].Text(), QStringLiteral("市%1").arg(i));
+            EXPECT_EQ(names[static_cast<size_t>(i)], made[0][static_cast<size_t>(i)]);
+        }
+    }
+}
+
 TEST(ThreadQueue, MissingQueueAndItem)
 {
     TThreadQueue<int> *none = nullptr;

@@ -30,7 +30,7 @@ std::string Describe(const TKyoshinRec *frame)
     out += line;
     for (const TSiteRec &site : frame->RealShindo) {
         std::snprintf(line, sizeof line, "site %d scale %d shindo %.9g %s\n", site.Index,
-            site.Scale, static_cast<double>(site.Shindo), site.CityName.toStdString().c_str());
+            site.Scale, static_cast<double>(site.Shindo), site.CityName.Text().toStdString().c_str());
         out += line;
     }
     const long user = frame->UserSiteRec ? frame->UserSiteRec - frame->RealShindo.data() : -1;
