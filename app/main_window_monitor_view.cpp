@@ -199,8 +199,7 @@ void TMainForm::SetShindoPanelStyle()
     m_map->Rectangle14->setStyleSheet(
         QStringLiteral("#Rectangle14 { background: %1; }").arg(CssColor(titleBack)));
     m_map->ShindoTitle->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(titleText)));
-    m_map->Rectangle16->setStyleSheet(
-        QStringLiteral("#Rectangle16 { background: %1; }").arg(CssColor(itemsBack)));
+    m_map->Rectangle16->SetBackground(Argb(itemsBack));
     for (auto &row : m_map->ShindoLabels) {
         row.AreaName->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(itemsText)));
         row.Cities->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(subText)));

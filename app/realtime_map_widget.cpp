@@ -1,5 +1,6 @@
 #include "app/realtime_map_widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFrame>
@@ -37,8 +38,56 @@ void TBufferPaintBox::paintEvent(QPaintEvent *event)
             painter.drawImage(rect, m_buffer, QRect(rect.topLeft() * scale, rect.size() * scale));
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, width(), height()), m_buffer);
+    if (dpr != std::floor(dpr)) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, width(), height()), m_buffer);
+        return;
+    }
+    // A picture of another size (the colour scale) is stretched once to the box's device
+    // pixels, then copied like the map: the box repaints with every map row under it,
+    // and a smooth stretch takes the span path and its thread pool each time. The
+    // stretch stores exactly the pixels it would blend, so the screen is the same.
+    const int scale = static_cast<int>(dpr);
+    const QSize deviceSize = size() * scale;
+    if (m_stretched.size() != deviceSize || m_stretchedKey != m_buffer.cacheKey()) {
+        m_stretched = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+        m_stretched.fill(Qt::transparent);
+        QPainter stretch(&m_stretched);
+        stretch.setCompositionMode(QPainter::CompositionMode_Source);
+        stretch.setRenderHint(QPainter::SmoothPixmapTransform);
+        stretch.drawImage(QRectF(QPointF(0, 0), deviceSize), m_buffer);
+        m_stretchedKey = m_buffer.cacheKey();
+    }
+    for (const QRect &rect : event->region())
+        painter.drawImage(rect, m_stretched, QRect(rect.topLeft() * scale, rect.size() * scale));
+}
+
+TTranslucentPanel::TTranslucentPanel(QWidget *parent)
+    : QFrame(parent)
+{
+}
+
+void TTranslucentPanel::SetBackground(const QColor &color)
+{
+    if (color == m_background)
+        return;
+    m_background = color;
+    update();
+}
+
+void TTranslucentPanel::paintEvent(QPaintEvent *event)
+{
+    if (m_background.alpha() == 0)
+        return;
+    QPainter painter(this);
+    // 64 device rows a band at most, whatever the scaling.
+    const int band = std::max(1, 64 / static_cast<int>(std::ceil(devicePixelRatioF())));
+    for (const QRect &rect : event->region()) {
+        for (int y = rect.top(); y <= rect.bottom(); y += band) {
+            painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)),
+                m_background);
+        }
+    }
 }
 
 TRealtimeMapWidget::TRealtimeMapWidget(QWidget *parent)
@@ -78,7 +127,7 @@ TRealtimeMapWidget::TRealtimeMapWidget(QWidget *parent)
     ShindoTitle->setFont(titleFont);
     titleLayout->addWidget(ShindoTitle);
     listLayout->addWidget(Rectangle14);
-    Rectangle16 = new QFrame(ShindoListBase);
+    Rectangle16 = new TTranslucentPanel(ShindoListBase);
     Rectangle16->setObjectName(QStringLiteral("Rectangle16"));
     auto *rowsLayout = new QVBoxLayout(Rectangle16);
     rowsLayout->setContentsMargins(0, 0, 0, 0);

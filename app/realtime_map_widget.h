@@ -2,11 +2,12 @@
 
 #include <array>
 
+#include <QColor>
+#include <QFrame>
 #include <QImage>
 #include <QWidget>
 
 class QLabel;
-class QFrame;
 
 namespace tavrio {
 
@@ -32,6 +33,30 @@ protected:
 private:
     QImage m_buffer;
     bool m_ready = false;
+    // The buffer stretched to the box's device pixels, and the buffer it was made of.
+    QImage m_stretched;
+    qint64 m_stretchedKey = 0;
+};
+
+// A panel over the map filled with one colour, translucent as a rule. It repaints with
+// every map row under it; QPainter hands a translucent fill of 96 device rows or more
+// to its thread pool and waits for it, so the fill is made in bands of fewer rows,
+// which gives the same pixels on this thread.
+class TTranslucentPanel final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTranslucentPanel)
+
+public:
+    explicit TTranslucentPanel(QWidget *parent = nullptr);
+
+    QColor Background() const { return m_background; }
+    void SetBackground(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_background = Qt::transparent;
 };
 
 // One row of the "現在の震度" panel.
@@ -62,7 +87,7 @@ public:
     QFrame *ShindoListBase = nullptr;
     QFrame *Rectangle14 = nullptr; // title of the intensity list
     QLabel *ShindoTitle = nullptr;
-    QFrame *Rectangle16 = nullptr; // rows of the intensity list
+    TTranslucentPanel *Rectangle16 = nullptr; // rows of the intensity list
     std::array<TShindoRowWidgets, 4> ShindoLabels;
     QWidget *ScalePanel = nullptr;
     TBufferPaintBox *PaintBox2 = nullptr;

@@ -102,22 +102,64 @@ TEST(BufferPaintBoxTest, ARepaintedBandShowsTheNewRowsAndLeavesTheOthers)
     EXPECT_EQ(screen.copy(0, 70, 320, 170), before.copy(0, 70, 320, 170));
 }
 
-// A picture of another size than the box (the colour scale) is stretched over it.
+// The intensity list's panel is taller than the rows QPainter fills on this thread; its
+// bands give the pixels of one translucent fill, after a partial repaint too.
+TEST(BufferPaintBoxTest, ATallTranslucentPanelShowsAsOneFill)
+{
+    MapOnScreen map;
+    auto *panel = new TTranslucentPanel(map.box);
+    panel->setGeometry(20, 10, 200, 221);
+    const QColor colour = QColor::fromRgba(0x80FFFFFF);
+    panel->SetBackground(colour);
+    const auto expected = [&] {
+        QImage image = map.Expected();
+        QPainter painter(&image);
+        painter.fillRect(panel->geometry(), colour);
+        return image;
+    };
+    const QImage grabbed
+        = map.window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(grabbed, expected());
+
+    map.window.show();
+    ASSERT_TRUE(test::PumpUntil([&] { return map.OnScreen() == expected(); }));
+    map.box->Buffer() = NoisyPicture(map.box->Buffer().size(), 5);
+    const QRect band(0, 37, 320, 150);
+    map.box->update(band);
+    const QImage after = expected();
+    EXPECT_TRUE(test::PumpUntil([&] { return map.OnScreen().copy(band) == after.copy(band); }));
+}
+
+// A picture of another size than the box (the colour scale) is stretched over it, and a
+// change to the picture, in place or by a new one, shows at the next paint.
 TEST(BufferPaintBoxTest, APictureOfAnotherSizeIsStretchedOverTheBox)
 {
     MapOnScreen map;
     delete map.panel;
-    map.box->Buffer() = NoisyPicture(QSize(64, 20), 3);
-    QImage expected(map.box->size(), QImage::Format_ARGB32_Premultiplied);
-    expected.fill(kBackground);
-    {
-        QPainter painter(&expected);
+    const auto expected = [&map] {
+        QImage image(map.box->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(kBackground);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, 320, 240), map.box->Buffer());
+        return image;
+    };
+    const auto grabbed = [&map] {
+        return map.window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    map.box->Buffer() = NoisyPicture(QSize(64, 20), 3);
+    EXPECT_EQ(grabbed(), expected());
+
+    {
+        QPainter painter(&map.box->Buffer());
+        painter.fillRect(QRect(10, 5, 30, 8), QColor(255, 0, 0, 200));
     }
-    const QImage grabbed
-        = map.window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(grabbed, expected);
+    const QImage changed = expected();
+    EXPECT_EQ(grabbed(), changed);
+
+    map.box->Buffer() = NoisyPicture(QSize(64, 20), 4);
+    EXPECT_NE(expected(), changed);
+    EXPECT_EQ(grabbed(), expected());
 }
 
 } // namespace
