@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 #include "app/application_on_error.h"
 #include "app/main_window.h"
@@ -52,6 +54,13 @@ int main(int argc, char *argv[])
             tavrio::SetLogMaxSize(qint64{megabytes} * 1000 * 1000);
         }
         window.show();
+        // Once start-up's passing allocations are gone, and then once a minute (a
+        // warning's pictures and logs leave some too).
+        QTimer memory;
+        memory.setInterval(std::chrono::minutes(1));
+        QObject::connect(&memory, &QTimer::timeout, [] { tavrio::ReleaseFreeMemory(); });
+        memory.start();
+        QTimer::singleShot(std::chrono::seconds(10), &memory, [] { tavrio::ReleaseFreeMemory(); });
         rc = app.exec();
     }
     log.reset();

@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -159,6 +163,13 @@ QString GetOSVersion()
 {
     const int major = QSysInfo::productVersion().section(u'.', 0, 0).toInt();
     return FormatOSVersion(major, QSysInfo::kernelVersion());
+}
+
+void ReleaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace tavrio

@@ -30,5 +30,9 @@ qint64 GetFileSize(const QString &path);
 QString GetOSVersion();
 // The layout rule itself: Windows 10 builds from 22000 on are called 11.
 QString FormatOSVersion(int major, const QString &build);
+// Hands the free pages inside the heap back to the system. The C library returns only
+// the free end of the heap by itself; what start-up and a warning leave free between
+// blocks in use stays resident otherwise, all day.
+void ReleaseFreeMemory();
 
 } // namespace tavrio
