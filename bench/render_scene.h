@@ -188,7 +188,6 @@ struct Scene {
         , display(320, 380, QImage::Format_ARGB32_Premultiplied)
         , areas(MakeAreas())
     {
-        compositor.Prepare(layer.size());
         TMapSettings settings;
         TMapLayer::MakeMap(settings, base, MakeChannelSource(), true);
         intensity.InitSpotBitmaps(2);

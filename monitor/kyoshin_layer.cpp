@@ -199,7 +199,6 @@ TKyoshinLayer::Impl::Impl(TKyoshinLayer &owner, IMonitorView &v,
 
     FBitmap = QImage(kLayerWidth, kLayerHeight, QImage::Format_ARGB32_Premultiplied);
     FBitmap.fill(Qt::transparent);
-    compositor.Prepare(FBitmap.size());
     intensity.InitSpotBitmaps(Spots().SpotSize);
     intensity.DrawScalePanel();
     view.SetScaleBitmap(intensity.FScaleBitmap);

@@ -95,15 +95,6 @@ void TLayerCompositor::TTracker::Forget()
     m_drawn.clear();
 }
 
-void TLayerCompositor::Prepare(QSize layerSize)
-{
-    if (m_under.size() == layerSize)
-        return;
-    m_under = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
-    m_under.fill(Qt::transparent);
-    m_underValid = false;
-}
-
 const TRowRanges *TLayerCompositor::ChangedRows(const QImage &layer) const
 {
     return m_layerValid && layer.cacheKey() == m_layerKey ? &m_changedRows : nullptr;
@@ -141,17 +132,81 @@ void TLayerCompositor::EnsureUnder(
         return;
     m_underValid = false;
     m_layerValid = false;
-    if (m_under.size() != layer.size())
-        m_under = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    DrawBaseToLayer(m_under, base);
-    if (under.DrawHome)
-        overlay.DrawUserLocation(m_under, under.HomeXY, under.MarkerType);
+    // A base map of the layer's own size and format is the layer's background as it is:
+    // it is shared, not copied, and the home marker is kept as a patch of its own.
+    QImage drawn;
+    if (base.size() == layer.size() && base.format() == QImage::Format_ARGB32_Premultiplied) {
+        m_under = base;
+    } else {
+        drawn = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        DrawBaseToLayer(drawn, base);
+        m_under = drawn;
+    }
+    m_homePatch = QImage();
+    m_homeRect = QRect();
+    if (under.DrawHome) {
+        QImage marked = m_under.copy();
+        overlay.DrawUserLocation(marked, under.HomeXY, under.MarkerType);
+        if (drawn.isNull()) {
+            m_homeRect = ChangedRect(m_under, marked);
+            if (!m_homeRect.isEmpty())
+                m_homePatch = marked.copy(m_homeRect);
+        } else {
+            m_under = marked; // drawn for this layer alone anyway
+        }
+    }
     m_baseKey = base.cacheKey();
     m_baseSize = base.size();
     m_drawHome = under.DrawHome;
     m_home = under.HomeXY;
     m_markerType = under.MarkerType;
     m_underValid = true;
+}
+
+QRect TLayerCompositor::ChangedRect(const QImage &before, const QImage &after)
+{
+    int x0 = before.width();
+    int x1 = -1;
+    int y0 = -1;
+    int y1 = -1;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto *a = reinterpret_cast<const quint32 *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const quint32 *>(after.constScanLine(y));
+        if (std::memcmp(a, b, static_cast<size_t>(before.width()) * 4) == 0)
+            continue;
+        int first = 0;
+        while (a[first] == b[first])
+            ++first;
+        int last = before.width() - 1;
+        while (a[last] == b[last])
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        if (y0 < 0)
+            y0 = y;
+        y1 = y;
+    }
+    return y0 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void TLayerCompositor::CopyUnder(QImage &layer, const QRect &rect) const
+{
+    uchar *dst = layer.bits();
+    const qsizetype dstStride = layer.bytesPerLine();
+    const uchar *src = m_under.constBits();
+    const qsizetype srcStride = m_under.bytesPerLine();
+    const auto bytes = static_cast<size_t>(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(dst + y * dstStride + rect.left() * 4, src + y * srcStride + rect.left() * 4, bytes);
+    const QRect patch = rect & m_homeRect;
+    if (patch.isEmpty())
+        return;
+    const auto patchBytes = static_cast<size_t>(patch.width()) * 4;
+    for (int y = patch.top(); y <= patch.bottom(); ++y) {
+        const uchar *line = m_homePatch.constScanLine(y - m_homeRect.top());
+        std::memcpy(dst + y * dstStride + patch.left() * 4,
+            line + (patch.left() - m_homeRect.left()) * 4, patchBytes);
+    }
 }
 
 void TLayerCompositor::MarkDirty(const QRect &rect)
@@ -173,21 +228,11 @@ void TLayerCompositor::MarkDirty(const QRect &rect)
 
 void TLayerCompositor::CopyAll(QImage &layer) const
 {
-    const auto bytes = static_cast<size_t>(layer.width()) * 4;
-    uchar *dst = layer.bits();
-    const qsizetype dstStride = layer.bytesPerLine();
-    const uchar *src = m_under.constBits();
-    const qsizetype srcStride = m_under.bytesPerLine();
-    for (int y = 0; y < layer.height(); ++y)
-        std::memcpy(dst + y * dstStride, src + y * srcStride, bytes);
+    CopyUnder(layer, layer.rect());
 }
 
 void TLayerCompositor::RestoreDirty(QImage &layer) const
 {
-    uchar *dst = layer.bits();
-    const qsizetype dstStride = layer.bytesPerLine();
-    const uchar *src = m_under.constBits();
-    const qsizetype srcStride = m_under.bytesPerLine();
     for (int ty = 0; ty < m_tilesY; ++ty) {
         if (!m_dirtyRows[static_cast<size_t>(ty)])
             continue;
@@ -204,9 +249,7 @@ void TLayerCompositor::RestoreDirty(QImage &layer) const
                 ++tx;
             const int x0 = start * TileSize;
             const int x1 = std::min(layer.width(), tx * TileSize);
-            const auto bytes = static_cast<size_t>(x1 - x0) * 4;
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(dst + y * dstStride + x0 * 4, src + y * srcStride + x0 * 4, bytes);
+            CopyUnder(layer, QRect(x0, y0, x1 - x0, y1 - y0));
         }
     }
 }

@@ -35,10 +35,6 @@ public:
     TLayerCompositor(const TLayerCompositor &) = delete;
     TLayerCompositor &operator=(const TLayerCompositor &) = delete;
 
-    // Allocates and touches the image kept under the spots for a layer of that size, so
-    // the first frame does not wait for fresh memory.
-    void Prepare(QSize layerSize);
-
     // Starts a frame: the layer becomes the base map with the home marker, the spots and
     // then the area icons, each list in its drawing order (as PlaceSpots and PlaceAreas
     // give them). Drawn in full when the layer was changed by anyone else since the last
@@ -101,6 +97,10 @@ private:
 
     void EnsureUnder(const QImage &layer, const TLayerUnder &under, TEEWOverlay &overlay);
     void MarkDirty(const QRect &rect);
+    // The smallest rectangle holding every pixel that differs (empty when none does).
+    static QRect ChangedRect(const QImage &before, const QImage &after);
+    // What lies under the spots in `rect`: the base and the home marker's patch.
+    void CopyUnder(QImage &layer, const QRect &rect) const;
     void CopyAll(QImage &layer) const;
     void RestoreDirty(QImage &layer) const;
     // Where a stamp lies on the layer and whether on restored tiles.
@@ -115,8 +115,12 @@ private:
     template <typename Draw> void RedrawDirty(const std::vector<TCover> &covers, Draw draw) const;
     void CollectChangedRows(int height);
 
-    // The base map with the home marker, the size of the layer.
+    // The base map, the size of the layer: shared with the map itself when it has the
+    // layer's size and format, else drawn for it (then with the home marker in it).
     QImage m_under;
+    // Over a shared base: the pixels the home marker changes, and where.
+    QImage m_homePatch;
+    QRect m_homeRect;
     bool m_underValid = false;
     qint64 m_baseKey = 0;
     QSize m_baseSize;

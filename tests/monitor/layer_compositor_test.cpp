@@ -107,6 +107,18 @@ void NewSiteList(TKyoshinRec &frame)
             site.MapXY = {site.MapXY.X + 3, site.MapXY.Y - 2};
 }
 
+// `count` sites moved onto and around `point`, each a few pixels from the last.
+void MoveSitesTo(TKyoshinRec &frame, TPoint point, int count)
+{
+    for (TSiteRec &site : frame.RealShindo) {
+        if (count-- <= 0)
+            return;
+        site.MapXY = {point.X - 12 + (count % 8) * 3, point.Y - 12 + (count / 8) * 5};
+        site.Scale = 8 + count % 10;
+        site.Shindo = std::clamp(site.Scale / 2.0f - 5.0f, -3.0f, 7.0f);
+    }
+}
+
 // Two sites with spots under one site index.
 void SameIndexTwice(TKyoshinRec &frame)
 {
@@ -167,6 +179,11 @@ const std::vector<TSequence> &Sequences()
                         s.home = {640, 330};
                     },
                     D::Whole},
+                {K::Quiet, {}, {}, D::Part}}},
+        {"spots come and go on the home marker",
+            {{K::Quiet, {}, {}, D::Whole},
+                {K::Quiet, [](TKyoshinRec &f) { MoveSitesTo(f, scene::Scene().home, 40); }, {},
+                    D::Either},
                 {K::Quiet, {}, {}, D::Part}}},
         {"base map redrawn",
             {{K::ShallowEEW, {}, {}, D::Whole},
