@@ -49,7 +49,6 @@ class TTranslucentPanel final : public QFrame {
 public:
     explicit TTranslucentPanel(QWidget *parent = nullptr);
 
-    QColor Background() const { return m_background; }
     void SetBackground(const QColor &color);
 
 protected:
