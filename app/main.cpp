@@ -30,6 +30,7 @@ public:
 
 int main(int argc, char *argv[])
 {
+    tavrio::LimitHeaps();
     TTavrioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrio"));
     QFont uiFont(QStringLiteral("Noto Sans CJK JP"));

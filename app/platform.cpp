@@ -165,6 +165,13 @@ QString GetOSVersion()
     return FormatOSVersion(major, QSysInfo::kernelVersion());
 }
 
+void LimitHeaps()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void ReleaseFreeMemory()
 {
 #if defined(__GLIBC__)

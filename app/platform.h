@@ -30,6 +30,10 @@ qint64 GetFileSize(const QString &path);
 QString GetOSVersion();
 // The layout rule itself: Windows 10 builds from 22000 on are called 11.
 QString FormatOSVersion(int major, const QString &build);
+// Before any thread starts: worker threads share the heap with the UI thread. Each
+// thread would otherwise get a heap of its own, whose free pages stay resident; the
+// threads allocate a few blocks a second, far too few to wait on each other.
+void LimitHeaps();
 // Hands the free pages inside the heap back to the system. The C library returns only
 // the free end of the heap by itself; what start-up and a warning leave free between
 // blocks in use stays resident otherwise, all day.
