@@ -27,29 +27,22 @@ void TBufferPaintBox::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
-    if (dpr == std::floor(dpr) && qFuzzyCompare(m_buffer.devicePixelRatio(), 1.0)
-        && m_buffer.size() == size() * static_cast<int>(dpr)) {
-        // One buffer pixel to one device pixel, the map's case once a second. Smooth
-        // drawing would give the same pixels but takes QPainter's span path, which hands
-        // the rows to its thread pool and waits for it; the plain copy of each exposed
-        // rectangle stays on this thread.
-        const int scale = static_cast<int>(dpr);
-        for (const QRect &rect : event->region())
-            painter.drawImage(rect, m_buffer, QRect(rect.topLeft() * scale, rect.size() * scale));
-        return;
-    }
     if (dpr != std::floor(dpr)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, width(), height()), m_buffer);
         return;
     }
-    // A picture of another size (the colour scale) is stretched once to the box's device
-    // pixels, then copied like the map: the box repaints with every map row under it,
-    // and a smooth stretch takes the span path and its thread pool each time. The
-    // stretch stores exactly the pixels it would blend, so the screen is the same.
+    // Each exposed rectangle is copied plainly from a picture of the box's device pixels:
+    // the map's own buffer, or a picture of another size (the colour scale) stretched once
+    // to them. The box repaints with every map row under it, and drawing with smoothing
+    // takes QPainter's span path, which hands the rows to its thread pool and waits for
+    // it. The stretch stores exactly the pixels it would blend, so the screen is the same.
     const int scale = static_cast<int>(dpr);
     const QSize deviceSize = size() * scale;
-    if (m_stretched.size() != deviceSize || m_stretchedKey != m_buffer.cacheKey()) {
+    const bool oneToOne
+        = qFuzzyCompare(m_buffer.devicePixelRatio(), 1.0) && m_buffer.size() == deviceSize;
+    if (!oneToOne
+        && (m_stretched.size() != deviceSize || m_stretchedKey != m_buffer.cacheKey())) {
         m_stretched = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
         m_stretched.fill(Qt::transparent);
         QPainter stretch(&m_stretched);
@@ -58,8 +51,9 @@ void TBufferPaintBox::paintEvent(QPaintEvent *event)
         stretch.drawImage(QRectF(QPointF(0, 0), deviceSize), m_buffer);
         m_stretchedKey = m_buffer.cacheKey();
     }
+    const QImage &picture = oneToOne ? m_buffer : m_stretched;
     for (const QRect &rect : event->region())
-        painter.drawImage(rect, m_stretched, QRect(rect.topLeft() * scale, rect.size() * scale));
+        painter.drawImage(rect, picture, QRect(rect.topLeft() * scale, rect.size() * scale));
 }
 
 TTranslucentPanel::TTranslucentPanel(QWidget *parent)
